@@ -1,0 +1,7 @@
+#include "platform/devices/machine.h"
+
+namespace pc {
+
+Machine machine;
+
+}  // namespace pc
