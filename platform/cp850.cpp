@@ -32,7 +32,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::string ToUtf8(std::string_view bytes) {
     std::string out;
-    for (char b : bytes) AppendUtf8(out, kUnicode[static_cast<unsigned char>(b)]);
+    for (char b : bytes)
+        AppendUtf8(out, kUnicode[static_cast<unsigned char>(b)]);
     return out;
 }
 

@@ -27,6 +27,8 @@ void WriteNumber(std::int32_t n);
 std::int32_t ReadNumber();
 
 bool KeyWaiting();
+// Blocks until KeyWaiting would be true; consumes nothing.
+void WaitUntilKeyWaiting();
 char NextKey();
 
 // `ms` is unsigned 16-bit: a caller's negative 16-bit value waits 65,536 + n milliseconds.

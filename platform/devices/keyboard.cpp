@@ -52,6 +52,8 @@ void Keyboard::WaitReady(bool orBreak) {
     ready_.wait(lock, [&] { return count_ > 0 || (orBreak && breakPending_.load()); });
 }
 
-void Keyboard::WakeAll() { ready_.notify_all(); }
+void Keyboard::WakeAll() {
+    ready_.notify_all();
+}
 
 }  // namespace pc

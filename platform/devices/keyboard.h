@@ -22,7 +22,7 @@ struct BiosKey {
 };
 
 class Keyboard {
-public:
+  public:
     static constexpr int kCapacity = 15;
 
     // Adds a key; false (and nothing changes) when the buffer is full.
@@ -43,7 +43,7 @@ public:
     // Wakes every waiter, for instance when a host shuts down.
     void WakeAll();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::array<BiosKey, kCapacity> keys_{};

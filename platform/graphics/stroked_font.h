@@ -18,3 +18,7 @@ int StrokedCapHeight(const StrokedFont& font, int size);
 // (x, baseline), in `colour`, as solid one-pixel lines clipped to the screen.
 void DrawStrokedText(const StrokedFont& font, int x, int baseline, std::string_view text, int size,
                      int colour);
+
+// Where the text's origin and baseline go for the point (x, y) under the given justification.
+void StrokedTextOrigin(const StrokedFont& font, std::string_view text, int size, int x, int y,
+                       int hJustify, int vJustify, int& originX, int& baseline);

@@ -1,0 +1,36 @@
+// The headless host: the program on simulated devices with a program clock that moves only when
+// the program waits, or jumps ahead while it blocks for a key. A run is deterministic.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hosts/headless/script.h"
+
+namespace headless {
+
+// Thrown by host::Exit and by the runner's own stops; the runner's main turns it into the exit
+// status. In-process tests catch it.
+struct ProgramEnded {
+    int code;
+};
+
+inline constexpr int kStatusBadScript = 2;
+inline constexpr int kStatusNoMoreKeys = 3;
+inline constexpr int kStatusTimeLimit = 4;
+
+struct Options {
+    std::string outDir = ".";
+    bool writeTones = false;  // DIR/tones.log
+    std::uint32_t clockStartHundredths = 0;
+    std::uint64_t maxMs = 600000;
+};
+
+// Resets the clock and installs the script for a new run (also resets the simulated machine's
+// keyboard).
+void Start(const Options& options, Script script);
+
+// Program time in milliseconds.
+std::uint64_t Now();
+
+}  // namespace headless

@@ -1,0 +1,33 @@
+// The key script of the headless runner: what the player does, and when, in program time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/devices/keyboard.h"
+
+namespace headless {
+
+struct ScriptEvent {
+    enum class Kind { Key, Break, Shot };
+    std::uint64_t timeMs = 0;
+    Kind kind = Kind::Key;
+    pc::BiosKey key{};
+    std::string shotName;
+};
+
+struct Script {
+    std::vector<ScriptEvent> events;  // in time order
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+// Parses a script; on a bad line fills `error` and returns false.
+bool ParseScript(std::string_view text, Script& script, ScriptError& error);
+
+}  // namespace headless

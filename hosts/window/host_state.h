@@ -1,0 +1,49 @@
+// What the window host's two threads share. The program runs on the game thread; the main thread
+// runs the window, the keyboard and the speaker.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "platform/devices/video.h"
+
+namespace window {
+
+// Thrown by host::Exit on the game thread and caught at the thread's top, so the program's
+// frames unwind and the main thread can close the window before the process ends.
+struct ProgramExit {
+    int code;
+};
+
+struct HostState {
+    std::thread::id gameThread;
+    std::atomic<int> exitCode{0};
+
+    // The video memory as the program last left it at a wait or a poll; the main thread shows
+    // this copy and never reads the live one the program writes.
+    std::mutex frameMutex;
+    pc::Video frame;
+    bool frameChanged = true;
+    std::chrono::steady_clock::time_point lastPublish;
+
+    // Events that wake the main thread. Only pushed while SDL is up: `sdlUp` is cleared, under
+    // `eventMutex`, before SDL shuts down.
+    std::mutex eventMutex;
+    bool sdlUp = false;
+    Uint32 frameEvent = 0;
+    Uint32 gameEndedEvent = 0;
+    std::atomic<bool> frameEventPending{false};
+
+    std::atomic<int> speakerHz{0};
+};
+
+extern HostState state;
+
+// Wakes the main thread with a user event of `type`; nothing once SDL is shutting down.
+void NotifyMainThread(Uint32 type);
+
+}  // namespace window
