@@ -2,6 +2,8 @@
 // every 1,920 ticks.
 #include "game/match.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "game/key_table.h"
@@ -35,23 +37,18 @@ void ReadOneKey() {
     ApplyMatchKey(lastKey);
 }
 
+// A step of one pixel in each heading, indexed by its code.
+struct Step {
+    int dx, dy;
+};
+constexpr std::array<Step, 5> kSteps = {{{0, 0}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}}};
+
 // Every cycle moves, whether it takes part or has crashed; only the test below tells them apart.
 void AdvanceCycles() {
     for (Cycle& cycle : cycles) {
-        switch (cycle.heading) {
-            case Heading::Up:
-                cycle.y = static_cast<std::int16_t>(cycle.y - cycle.speed);
-                break;
-            case Heading::Down:
-                cycle.y = static_cast<std::int16_t>(cycle.y + cycle.speed);
-                break;
-            case Heading::Right:
-                cycle.x = static_cast<std::int16_t>(cycle.x + cycle.speed);
-                break;
-            case Heading::Left:
-                cycle.x = static_cast<std::int16_t>(cycle.x - cycle.speed);
-                break;
-        }
+        Step step = kSteps[static_cast<std::size_t>(cycle.heading)];
+        cycle.x = static_cast<std::int16_t>(cycle.x + step.dx * cycle.speed);
+        cycle.y = static_cast<std::int16_t>(cycle.y + step.dy * cycle.speed);
     }
 }
 

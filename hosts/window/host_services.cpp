@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -31,9 +31,13 @@ void WaitForKey(bool orBreak) {
     pc::machine.keyboard.WaitReady(orBreak);
 }
 
-void PollKeyboard() { window::PublishFrame(false); }
+void PollKeyboard() {
+    window::PublishFrame(false);
+}
 
-void Speaker(int hz) { window::state.speakerHz.store(hz > 0 ? hz : 0); }
+void Speaker(int hz) {
+    window::state.speakerHz.store(hz > 0 ? hz : 0);
+}
 
 std::uint32_t TimeOfDayHundredths() {
     const auto now = std::chrono::system_clock::now();
@@ -43,9 +47,8 @@ std::uint32_t TimeOfDayHundredths() {
     const auto hundredths =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000 / 10;
-    return static_cast<std::uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) *
-                                          100 +
-                                      hundredths);
+    return static_cast<std::uint32_t>(
+        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 + hundredths);
 }
 
 void WriteStdout(std::string_view bytes) {

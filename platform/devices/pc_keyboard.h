@@ -9,13 +9,8 @@
 
 namespace pc {
 
-enum Modifier : unsigned {
-    kShift = 1,
-    kCtrl = 2,
-    kAlt = 4,
-    kCapsLock = 8,
-    kNumLock = 16,
-};
+// Shift-key states, combined with |.
+inline constexpr unsigned kShift = 1, kCtrl = 2, kAlt = 4, kCapsLock = 8, kNumLock = 16;
 
 // Scan codes (set 1) of the keys a host needs by name.
 namespace scan {
