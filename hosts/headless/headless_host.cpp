@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -132,6 +133,9 @@ void WriteStdout(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
+    // Reading a directory throws from the stream buffer; such a name is simply not a file.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
     std::ifstream in(name, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "game/program.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/key_map.h"
+#include "hosts/window/quiet_stderr.h"
 #include "hosts/window/screen.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
@@ -32,6 +34,7 @@ struct Loop {
 };
 
 void RunGame() {
+    state.gameThread = std::this_thread::get_id();
     int code = 0;
     try {
         RunProgram();
@@ -96,11 +99,33 @@ void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
     // The frame event only wakes the loop; the picture is fetched below.
 }
 
+// Without a display SDL falls back to drivers that draw into memory; a window nobody can see is
+// no window, unless someone asked for such a driver by name.
+bool OnRealDisplay() {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver == "offscreen" || driver == "dummy";
+    return !invisible || std::getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 }  // namespace
 
 int main() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    const int standardError = window::SilenceStandardError();
+    const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
+    window::RestoreStandardError(standardError);
+    if (!videoUp) {
         std::fprintf(stderr, "brimvolt: cannot open a window: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (!OnRealDisplay()) {
+        const char* display = std::getenv("DISPLAY");
+        const std::string reason = display != nullptr
+                                       ? std::string("cannot connect to display ") + display
+                                   : std::getenv("WAYLAND_DISPLAY") != nullptr
+                                       ? std::string("cannot connect to the Wayland display")
+                                       : std::string("DISPLAY and WAYLAND_DISPLAY are not set");
+        std::fprintf(stderr, "brimvolt: cannot open a window: no display (%s)\n", reason.c_str());
+        SDL_Quit();
         return 1;
     }
     window::Screen screen;
@@ -118,7 +143,6 @@ int main() {
     window::OpenSpeaker();
 
     std::thread game = StartGameThread();
-    state.gameThread = game.get_id();
 
     static pc::Video shown;  // the picture on screen; large, so not on the stack
     bool cursorOn = true;

@@ -1,12 +1,11 @@
 #include "hosts/window/speaker.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 
 #include "hosts/window/host_state.h"
+#include "hosts/window/quiet_stderr.h"
 
 namespace window {
 namespace {
@@ -42,24 +41,6 @@ void FillAudio(void*, Uint8* stream, int length) {
         voice.phase += static_cast<float>(voice.hz) / kSampleRate;
         if (voice.phase >= 1.0f) voice.phase -= 1.0f;
     }
-}
-
-// Sound libraries report a machine without sound on standard error, line after line; for this
-// program that only means silence, so while the sound output opens they say it to nobody.
-int SilenceStandardError() {
-    const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    return saved;
-}
-
-void RestoreStandardError(int saved) {
-    if (saved < 0) return;
-    dup2(saved, STDERR_FILENO);
-    close(saved);
 }
 
 void OpenDevice() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/headless/headless.h"
 #include "platform/console/console.h"
 #include "platform/cp850.h"
 #include "platform/devices/machine.h"
@@ -46,6 +47,8 @@ constexpr int kUnder = 4;  // red, what lies under the editor before it starts
 class LineEditor : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // No script: a read with no key pushed ends the run instead of hanging.
+        headless::Start({.outDir = ::testing::TempDir()}, {});
         std::int16_t driver = kDetect, mode = 0;
         InitGraph(driver, mode, "");
     }

@@ -84,6 +84,14 @@ std::vector<ToneEvent> ReadTones(const HeadlessRun& run) {
     return tones;
 }
 
+void PrintTo(const ToneEvent& tone, std::ostream* os) {
+    *os << tone.ms;
+    if (tone.hz != 0)
+        *os << " on " << tone.hz;
+    else
+        *os << " off";
+}
+
 std::vector<std::uint8_t> ReadPix(const HeadlessRun& run, const std::string& name) {
     const std::string bytes = ReadWhole(run.outDir / "out" / (name + ".pix"));
     return {bytes.begin(), bytes.end()};

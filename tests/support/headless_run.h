@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ struct ToneEvent {
     bool operator==(const ToneEvent&) const = default;
 };
 std::vector<ToneEvent> ReadTones(const HeadlessRun& run);
+// As the log writes it, for test failure messages.
+void PrintTo(const ToneEvent& tone, std::ostream* os);
 
 // A graphics shot: 640x480 colour indices, row by row; empty when the shot is missing.
 std::vector<std::uint8_t> ReadPix(const HeadlessRun& run, const std::string& name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "platform/cp850.h"
 
@@ -41,7 +42,8 @@ Box Bounds(const Glyph& glyph) {
 
 Glyph Moved(Glyph glyph, int dx, int dy) {
     for (Stroke& stroke : glyph.strokes)
-        for (Point& p : stroke) p = {p.x + dx, p.y + dy};
+        for (Point& p : stroke)
+            p = {p.x + dx, p.y + dy};
     return glyph;
 }
 
@@ -51,7 +53,8 @@ int ScaleUnit(int v, int num, int den) {
 
 Glyph Scaled(Glyph glyph, int num, int den) {
     for (Stroke& stroke : glyph.strokes)
-        for (Point& p : stroke) p = {ScaleUnit(p.x, num, den), ScaleUnit(p.y, num, den)};
+        for (Point& p : stroke)
+            p = {ScaleUnit(p.x, num, den), ScaleUnit(p.y, num, den)};
     glyph.advance = ScaleUnit(glyph.advance, num, den);
     return glyph;
 }
@@ -74,12 +77,15 @@ void AddShape(Glyph& glyph, const Stroke& shape, Point anchor, const Style& styl
 void AddLine(Glyph& glyph, const Stroke& line, const Style& style) {
     for (int k = 0; k < style.weight; ++k) {
         Stroke stroke;
-        for (Point p : line) stroke.push_back({p.x + k, p.y});
+        for (Point p : line)
+            stroke.push_back({p.x + k, p.y});
         glyph.strokes.push_back(stroke);
     }
 }
 
-Stroke Dot(int x, int y) { return {{x - 1, y}, {x, y - 1}, {x + 1, y}, {x, y + 1}, {x - 1, y}}; }
+Stroke Dot(int x, int y) {
+    return {{x - 1, y}, {x, y - 1}, {x + 1, y}, {x, y + 1}, {x - 1, y}};
+}
 
 Stroke Circle(double cx, double cy, double r, int segments) {
     Stroke stroke;
@@ -93,22 +99,48 @@ Stroke Circle(double cx, double cy, double r, int segments) {
 
 // ---- Accented letters ----
 
-enum class Accent { None, Acute, Grave, Circumflex, Tilde, Diaeresis, Ring, Macron, Cedilla, Slash, Bar };
+enum class Accent {
+    None,
+    Acute,
+    Grave,
+    Circumflex,
+    Tilde,
+    Diaeresis,
+    Ring,
+    Macron,
+    Cedilla,
+    Slash,
+    Bar
+};
 
 // Marks above the letter, in shape units: x around the letter's middle, y up from the mark's
 // lowest point.
 std::vector<Stroke> MarkAbove(Accent accent) {
     switch (accent) {
-        case Accent::Acute: return {{{-1, 0}, {2, -5}}};
-        case Accent::Grave: return {{{1, 0}, {-2, -5}}};
-        case Accent::Circumflex: return {{{-4, 0}, {0, -4}, {4, 0}}};
-        case Accent::Tilde: return {{{-5, -1}, {-4, -3}, {-2, -4}, {2, -1}, {4, -2}, {5, -4}}};
-        case Accent::Diaeresis: return {Dot(-3, -1), Dot(3, -1)};
+        case Accent::Acute:
+            return {{{-1, 0}, {2, -5}}};
+        case Accent::Grave:
+            return {{{1, 0}, {-2, -5}}};
+        case Accent::Circumflex:
+            return {{{-4, 0}, {0, -4}, {4, 0}}};
+        case Accent::Tilde:
+            return {{{-5, -1}, {-4, -3}, {-2, -4}, {2, -1}, {4, -2}, {5, -4}}};
+        case Accent::Diaeresis:
+            return {Dot(-3, -1), Dot(3, -1)};
         case Accent::Ring:
-            return {{{-1, 0}, {1, 0}, {2, -1}, {2, -3}, {1, -4}, {-1, -4}, {-2, -3}, {-2, -1},
+            return {{{-1, 0},
+                     {1, 0},
+                     {2, -1},
+                     {2, -3},
+                     {1, -4},
+                     {-1, -4},
+                     {-2, -3},
+                     {-2, -1},
                      {-1, 0}}};
-        case Accent::Macron: return {{{-4, -1}, {4, -1}}};
-        default: return {};
+        case Accent::Macron:
+            return {{{-4, -1}, {4, -1}}};
+        default:
+            return {};
     }
 }
 
@@ -125,7 +157,8 @@ Glyph Dotless(const Glyph& i, const Style& style) {
 Glyph WithAccent(Glyph glyph, Box box, Accent accent, const Style& style) {
     int middle = (box.left + box.right) / 2 - style.weight / 2;
     switch (accent) {
-        case Accent::None: break;
+        case Accent::None:
+            break;
         case Accent::Cedilla:
             AddShape(glyph, {{0, 0}, {0, 2}, {2, 3}, {2, 4}, {1, 5}, {-2, 5}}, {middle, 0}, style);
             break;
@@ -142,7 +175,7 @@ Glyph WithAccent(Glyph glyph, Box box, Accent accent, const Style& style) {
         }
         default:
             for (const Stroke& mark : MarkAbove(accent))
-                AddShape(glyph, mark, {middle, box.top - style.Unit(3)}, style);
+                AddShape(glyph, mark, {middle, box.top - style.Unit(2)}, style);
     }
     return glyph;
 }
@@ -154,26 +187,36 @@ struct LetterRecipe {
 };
 
 constexpr LetterRecipe kLetters[] = {
-    {U'Ç', 'C', Accent::Cedilla},    {U'ü', 'u', Accent::Diaeresis}, {U'é', 'e', Accent::Acute},
-    {U'â', 'a', Accent::Circumflex}, {U'ä', 'a', Accent::Diaeresis}, {U'à', 'a', Accent::Grave},
-    {U'å', 'a', Accent::Ring},       {U'ç', 'c', Accent::Cedilla},   {U'ê', 'e', Accent::Circumflex},
-    {U'ë', 'e', Accent::Diaeresis},  {U'è', 'e', Accent::Grave},     {U'ï', 'i', Accent::Diaeresis},
-    {U'î', 'i', Accent::Circumflex}, {U'ì', 'i', Accent::Grave},     {U'Ä', 'A', Accent::Diaeresis},
-    {U'Å', 'A', Accent::Ring},       {U'É', 'E', Accent::Acute},     {U'ô', 'o', Accent::Circumflex},
-    {U'ö', 'o', Accent::Diaeresis},  {U'ò', 'o', Accent::Grave},     {U'û', 'u', Accent::Circumflex},
-    {U'ù', 'u', Accent::Grave},      {U'ÿ', 'y', Accent::Diaeresis}, {U'Ö', 'O', Accent::Diaeresis},
-    {U'Ü', 'U', Accent::Diaeresis},  {U'ø', 'o', Accent::Slash},     {U'Ø', 'O', Accent::Slash},
-    {U'á', 'a', Accent::Acute},      {U'í', 'i', Accent::Acute},     {U'ó', 'o', Accent::Acute},
-    {U'ú', 'u', Accent::Acute},      {U'ñ', 'n', Accent::Tilde},     {U'Ñ', 'N', Accent::Tilde},
-    {U'Á', 'A', Accent::Acute},      {U'Â', 'A', Accent::Circumflex}, {U'À', 'A', Accent::Grave},
-    {U'ã', 'a', Accent::Tilde},      {U'Ã', 'A', Accent::Tilde},     {U'Ð', 'D', Accent::Bar},
-    {U'Ê', 'E', Accent::Circumflex}, {U'Ë', 'E', Accent::Diaeresis}, {U'È', 'E', Accent::Grave},
-    {U'ı', 'i', Accent::None},       {U'Í', 'I', Accent::Acute},     {U'Î', 'I', Accent::Circumflex},
-    {U'Ï', 'I', Accent::Diaeresis},  {U'Ì', 'I', Accent::Grave},     {U'Ó', 'O', Accent::Acute},
-    {U'Ô', 'O', Accent::Circumflex}, {U'Ò', 'O', Accent::Grave},     {U'õ', 'o', Accent::Tilde},
-    {U'Õ', 'O', Accent::Tilde},      {U'Ú', 'U', Accent::Acute},     {U'Û', 'U', Accent::Circumflex},
-    {U'Ù', 'U', Accent::Grave},      {U'ý', 'y', Accent::Acute},     {U'Ý', 'Y', Accent::Acute},
-    {U'´', ' ', Accent::Acute},      {U'¨', ' ', Accent::Diaeresis}, {U'¸', ' ', Accent::Cedilla},
+    {U'Ç', 'C', Accent::Cedilla},    {U'ü', 'u', Accent::Diaeresis},
+    {U'é', 'e', Accent::Acute},      {U'â', 'a', Accent::Circumflex},
+    {U'ä', 'a', Accent::Diaeresis},  {U'à', 'a', Accent::Grave},
+    {U'å', 'a', Accent::Ring},       {U'ç', 'c', Accent::Cedilla},
+    {U'ê', 'e', Accent::Circumflex}, {U'ë', 'e', Accent::Diaeresis},
+    {U'è', 'e', Accent::Grave},      {U'ï', 'i', Accent::Diaeresis},
+    {U'î', 'i', Accent::Circumflex}, {U'ì', 'i', Accent::Grave},
+    {U'Ä', 'A', Accent::Diaeresis},  {U'Å', 'A', Accent::Ring},
+    {U'É', 'E', Accent::Acute},      {U'ô', 'o', Accent::Circumflex},
+    {U'ö', 'o', Accent::Diaeresis},  {U'ò', 'o', Accent::Grave},
+    {U'û', 'u', Accent::Circumflex}, {U'ù', 'u', Accent::Grave},
+    {U'ÿ', 'y', Accent::Diaeresis},  {U'Ö', 'O', Accent::Diaeresis},
+    {U'Ü', 'U', Accent::Diaeresis},  {U'ø', 'o', Accent::Slash},
+    {U'Ø', 'O', Accent::Slash},      {U'á', 'a', Accent::Acute},
+    {U'í', 'i', Accent::Acute},      {U'ó', 'o', Accent::Acute},
+    {U'ú', 'u', Accent::Acute},      {U'ñ', 'n', Accent::Tilde},
+    {U'Ñ', 'N', Accent::Tilde},      {U'Á', 'A', Accent::Acute},
+    {U'Â', 'A', Accent::Circumflex}, {U'À', 'A', Accent::Grave},
+    {U'ã', 'a', Accent::Tilde},      {U'Ã', 'A', Accent::Tilde},
+    {U'Ð', 'D', Accent::Bar},        {U'Ê', 'E', Accent::Circumflex},
+    {U'Ë', 'E', Accent::Diaeresis},  {U'È', 'E', Accent::Grave},
+    {U'ı', 'i', Accent::None},       {U'Í', 'I', Accent::Acute},
+    {U'Î', 'I', Accent::Circumflex}, {U'Ï', 'I', Accent::Diaeresis},
+    {U'Ì', 'I', Accent::Grave},      {U'Ó', 'O', Accent::Acute},
+    {U'Ô', 'O', Accent::Circumflex}, {U'Ò', 'O', Accent::Grave},
+    {U'õ', 'o', Accent::Tilde},      {U'Õ', 'O', Accent::Tilde},
+    {U'Ú', 'U', Accent::Acute},      {U'Û', 'U', Accent::Circumflex},
+    {U'Ù', 'U', Accent::Grave},      {U'ý', 'y', Accent::Acute},
+    {U'Ý', 'Y', Accent::Acute},      {U'´', ' ', Accent::Acute},
+    {U'¨', ' ', Accent::Diaeresis},  {U'¸', ' ', Accent::Cedilla},
     {U'¯', ' ', Accent::Macron},
 };
 
@@ -208,7 +251,8 @@ Glyph Fraction(const SourceFont& font, char top, char bottom, const Style& style
     int split = glyph.advance;
     Append(glyph, Moved(denominator, split, 0));
     glyph.advance = split + denominator.advance;
-    AddLine(glyph, {{split - style.Unit(3), style.Unit(1)}, {split + style.Unit(3), -style.capHeight}},
+    AddLine(glyph,
+            {{split - style.Unit(3), style.Unit(1)}, {split + style.Unit(3), -style.capHeight}},
             style);
     return glyph;
 }
@@ -216,7 +260,8 @@ Glyph Fraction(const SourceFont& font, char top, char bottom, const Style& style
 Glyph Inverted(const Glyph& glyph, const Style& style) {
     Glyph turned = glyph;
     for (Stroke& stroke : turned.strokes)
-        for (Point& p : stroke) p = {glyph.advance - p.x, -style.capHeight - p.y + style.Unit(4)};
+        for (Point& p : stroke)
+            p = {glyph.advance - p.x, -style.capHeight - p.y + style.Unit(4)};
     return turned;
 }
 
@@ -247,22 +292,38 @@ std::optional<Glyph> Symbol(const SourceFont& font, char32_t code, const Style& 
     auto box = [&](char c) { return Bounds(Ascii(font, c)); };
     Glyph glyph;
     switch (code) {
-        case U'ª': return Underlined(Raised(Ascii(font, 'a'), style), style);
-        case U'º': return Underlined(Raised(Ascii(font, 'o'), style), style);
-        case U'¹': return Raised(Ascii(font, '1'), style);
-        case U'²': return Raised(Ascii(font, '2'), style);
-        case U'³': return Raised(Ascii(font, '3'), style);
-        case U'½': return Fraction(font, '1', '2', style);
-        case U'¼': return Fraction(font, '1', '4', style);
-        case U'¾': return Fraction(font, '3', '4', style);
-        case U'¡': return Inverted(Ascii(font, '!'), style);
-        case U'¿': return Inverted(Ascii(font, '?'), style);
-        case U'«': return Guillemets(true, style);
-        case U'»': return Guillemets(false, style);
-        case U'©': return Circled(Ascii(font, 'C'), style);
-        case U'®': return Circled(Ascii(font, 'R'), style);
-        case U'\u00AD': return Ascii(font, '-');
-        case U'\u00A0': return Ascii(font, ' ');
+        case U'ª':
+            return Underlined(Raised(Ascii(font, 'a'), style), style);
+        case U'º':
+            return Underlined(Raised(Ascii(font, 'o'), style), style);
+        case U'¹':
+            return Raised(Ascii(font, '1'), style);
+        case U'²':
+            return Raised(Ascii(font, '2'), style);
+        case U'³':
+            return Raised(Ascii(font, '3'), style);
+        case U'½':
+            return Fraction(font, '1', '2', style);
+        case U'¼':
+            return Fraction(font, '1', '4', style);
+        case U'¾':
+            return Fraction(font, '3', '4', style);
+        case U'¡':
+            return Inverted(Ascii(font, '!'), style);
+        case U'¿':
+            return Inverted(Ascii(font, '?'), style);
+        case U'«':
+            return Guillemets(true, style);
+        case U'»':
+            return Guillemets(false, style);
+        case U'©':
+            return Circled(Ascii(font, 'C'), style);
+        case U'®':
+            return Circled(Ascii(font, 'R'), style);
+        case U'\u00AD':
+            return Ascii(font, '-');
+        case U'\u00A0':
+            return Ascii(font, ' ');
         case U'¬':
             glyph = {true, u(18), {}};
             AddLine(glyph, {{u(3), -u(10)}, {u(15), -u(10)}, {u(15), -u(5)}}, style);
@@ -333,7 +394,9 @@ std::optional<Glyph> Symbol(const SourceFont& font, char32_t code, const Style& 
             AddLine(glyph, Circle(cx, cy, r, 12), style);
             for (int sx : {-1, 1})
                 for (int sy : {-1, 1})
-                    AddLine(glyph, {{cx + sx * u(3), cy + sy * u(3)}, {cx + sx * t * 7 / 10, cy + sy * t * 7 / 10}},
+                    AddLine(glyph,
+                            {{cx + sx * u(3), cy + sy * u(3)},
+                             {cx + sx * t * 7 / 10, cy + sy * t * 7 / 10}},
                             style);
             return glyph;
         }
@@ -353,7 +416,8 @@ std::optional<Glyph> Symbol(const SourceFont& font, char32_t code, const Style& 
             glyph.advance += e.advance - overlap;
             return glyph;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -399,37 +463,53 @@ Glyph BoxGlyph(const BoxRecipe& recipe, const Cell& cell, const Style& style) {
     int d = style.Unit(2);
     int l = cell.cx - d, r = cell.cx + d, t = cell.cy - d, b = cell.cy + d;
     auto line = [&](Point a, Point z) { glyph.strokes.push_back({a, z}); };
-    if (recipe.up) line({l, cell.top}, {l, t}), line({r, cell.top}, {r, t});
-    else line({l, t}, {r, t});
-    if (recipe.down) line({l, cell.bottom}, {l, b}), line({r, cell.bottom}, {r, b});
-    else line({l, b}, {r, b});
-    if (recipe.left) line({cell.left, t}, {l, t}), line({cell.left, b}, {l, b});
-    else line({l, t}, {l, b});
-    if (recipe.right) line({cell.right, t}, {r, t}), line({cell.right, b}, {r, b});
-    else line({r, t}, {r, b});
+    if (recipe.up)
+        line({l, cell.top}, {l, t}), line({r, cell.top}, {r, t});
+    else
+        line({l, t}, {r, t});
+    if (recipe.down)
+        line({l, cell.bottom}, {l, b}), line({r, cell.bottom}, {r, b});
+    else
+        line({l, b}, {r, b});
+    if (recipe.left)
+        line({cell.left, t}, {l, t}), line({cell.left, b}, {l, b});
+    else
+        line({l, t}, {l, b});
+    if (recipe.right)
+        line({cell.right, t}, {r, t}), line({cell.right, b}, {r, b});
+    else
+        line({r, t}, {r, b});
     return glyph;
 }
 
 // Shades and blocks: horizontal lines `spacing` units apart over part of the cell.
 Glyph Filled(const Cell& cell, int left, int top, int right, int bottom, int spacing) {
     Glyph glyph{true, cell.right, {}};
-    for (int y = top; y <= bottom; y += spacing) glyph.strokes.push_back({{left, y}, {right, y}});
+    for (int y = top; y <= bottom; y += spacing)
+        glyph.strokes.push_back({{left, y}, {right, y}});
     return glyph;
 }
 
 std::optional<Glyph> Block(char32_t code, const Cell& cell, const Style& style) {
     switch (code) {
-        case U'░': return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Unit(6));
-        case U'▒': return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Unit(4));
-        case U'▓': return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Unit(2));
-        case U'█': return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, 1);
-        case U'▄': return Filled(cell, cell.left, cell.cy, cell.right, cell.bottom, 1);
-        case U'▀': return Filled(cell, cell.left, cell.top, cell.right, cell.cy, 1);
+        case U'░':
+            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Unit(6));
+        case U'▒':
+            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Unit(4));
+        case U'▓':
+            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Unit(2));
+        case U'█':
+            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, 1);
+        case U'▄':
+            return Filled(cell, cell.left, cell.cy, cell.right, cell.bottom, 1);
+        case U'▀':
+            return Filled(cell, cell.left, cell.top, cell.right, cell.cy, 1);
         case U'■': {
             int half = cell.right / 4;
             return Filled(cell, cell.cx - half, cell.cy - half, cell.cx + half, cell.cy + half, 1);
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -442,7 +522,8 @@ std::array<Glyph, 256> ComposeCodePage850(const SourceFont& font, int accentWeig
     Cell cell = BoxCell(font, style);
 
     std::array<Glyph, 256> glyphs{};
-    for (int code = 32; code < 127; ++code) glyphs[static_cast<std::size_t>(code)] = Ascii(font, static_cast<char>(code));
+    for (int code = 32; code < 127; ++code)
+        glyphs[static_cast<std::size_t>(code)] = Ascii(font, static_cast<char>(code));
     for (int code = 128; code < 256; ++code) {
         char32_t unicode = cp850::kUnicode[static_cast<std::size_t>(code)];
         Glyph& glyph = glyphs[static_cast<std::size_t>(code)];

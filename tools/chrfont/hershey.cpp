@@ -6,19 +6,27 @@
 namespace chrfont {
 namespace {
 
-bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+constexpr int kBearing = 2;
+
+bool IsLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
 
 // One record: a 5-column glyph number, a 3-column count of coordinate pairs, then the pairs,
 // which may run on over several lines. The first pair holds the left and right bounds; " R" lifts
 // the pen. Coordinates are letters counted from 'R'.
 bool ReadRecord(std::string_view text, std::size_t& pos, Glyph& glyph, int& left) {
-    while (pos < text.size() && IsLineBreak(text[pos])) ++pos;
+    while (pos < text.size() && IsLineBreak(text[pos]))
+        ++pos;
     if (pos + 8 > text.size()) return false;
     std::string_view countField = text.substr(pos + 5, 3);
-    while (!countField.empty() && countField.front() == ' ') countField.remove_prefix(1);
+    while (!countField.empty() && countField.front() == ' ')
+        countField.remove_prefix(1);
     int count = 0;
-    auto [end, ec] = std::from_chars(countField.data(), countField.data() + countField.size(), count);
-    if (ec != std::errc{} || end != countField.data() + countField.size() || count < 1) return false;
+    auto [end, ec] =
+        std::from_chars(countField.data(), countField.data() + countField.size(), count);
+    if (ec != std::errc{} || end != countField.data() + countField.size() || count < 1)
+        return false;
     pos += 8;
 
     std::string pairs;
@@ -42,6 +50,17 @@ bool ReadRecord(std::string_view text, std::size_t& pos, Glyph& glyph, int& left
         stroke.push_back({pairs[i] - 'R', pairs[i + 1] - 'R'});
     }
     if (!stroke.empty()) glyph.strokes.push_back(stroke);
+
+    // A few records give a drawn glyph no width (the triplex "J"): take its drawing's extent plus
+    // the usual two units of bearing on each side.
+    if (glyph.advance == 0 && !glyph.strokes.empty()) {
+        int minX = 1000, maxX = -1000;
+        for (const Stroke& s : glyph.strokes)
+            for (Point p : s)
+                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        left = minX - kBearing;
+        glyph.advance = maxX - minX + 2 * kBearing;
+    }
     return glyph.advance >= 0;
 }
 
@@ -79,7 +98,8 @@ std::optional<SourceFont> ReadHersheyFont(std::string_view text, std::string& er
     font.xHeight = baseline - xTop;
     for (std::size_t i = 0; i < font.ascii.size(); ++i)
         for (Stroke& stroke : font.ascii[i].strokes)
-            for (Point& p : stroke) p = {p.x - lefts[i], p.y - baseline};
+            for (Point& p : stroke)
+                p = {p.x - lefts[i], p.y - baseline};
     return font;
 }
 
