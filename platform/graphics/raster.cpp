@@ -38,15 +38,18 @@ void RasterPatternLine(int x1, int y1, int x2, int y2, std::uint8_t colour, std:
             std::fill(row + from, row + to + 1, colour);
             return;
         }
-        // One mask byte per pattern step, so the span loop is a plain select the compiler can
-        // vectorise.
+        // One mask byte per pixel of a 16-pixel chunk, phased so mask[0] falls on `from`; each
+        // chunk is then a plain select the compiler vectorises.
         std::uint8_t mask[16];
         for (int i = 0; i < 16; ++i)
-            mask[i] = on(i) ? 0xFF : 0x00;
-        for (int x = from; x <= to; ++x) {
-            const std::uint8_t m = mask[static_cast<unsigned>((x - x1) * step) & 15];
-            row[x] = static_cast<std::uint8_t>((colour & m) | (row[x] & ~m));
-        }
+            mask[i] = on(static_cast<long>(from + i - x1) * step) ? 0xFF : 0;
+        int x = from;
+        for (; x + 16 <= to + 1; x += 16)
+            for (int i = 0; i < 16; ++i)
+                row[x + i] =
+                    static_cast<std::uint8_t>((colour & mask[i]) | (row[x + i] & ~mask[i]));
+        for (int i = 0; x <= to; ++x, ++i)
+            row[x] = static_cast<std::uint8_t>((colour & mask[i]) | (row[x] & ~mask[i]));
         return;
     }
     if (x1 == x2) {
