@@ -10,7 +10,7 @@ cd "$here/build/bin"
 for keys in "$here"/docs/pictures/*.keys; do
   name="$(basename "$keys" .keys)"
   # The clock picks the menu's random title; this one gives a readable font and colour.
-  ./brimvolt-headless --keys "$keys" --out "$work/$name" --clock 12:00:00 >/dev/null 2>&1 || true
+  ./brimvolt-headless --keys "$keys" --out "$work/$name" --clock 12:00:07 >/dev/null 2>&1 || true
   cp "$work/$name/$name.png" "$here/docs/pictures/$name.png"
   echo "docs/pictures/$name.png"
 done

@@ -1,8 +1,7 @@
 // brimvolt-headless: runs the whole program on simulated devices, driven by a key script.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -72,15 +71,16 @@ int main(int argc, char** argv) {
         text = all.str();
     }
     headless::Script script;
-    headless::ScriptError error;
-    if (!headless::ParseScript(text, script, error)) {
-        std::cerr << "headless: " << (keysPath.empty() ? "script" : keysPath) << ":" << error.line
-                  << ": " << error.message << '\n';
+    headless::ScriptError bad;
+    if (!headless::ParseScript(text, script, bad)) {
+        std::cerr << "headless: " << (keysPath.empty() ? "script" : keysPath) << ":" << bad.line
+                  << ": " << bad.message << '\n';
         return headless::kStatusBadScript;
     }
-    struct stat st {};
-    if (outGiven && (::stat(options.outDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-        ::mkdir(options.outDir.c_str(), 0777);
+    std::error_code error;
+    if (outGiven && !std::filesystem::is_directory(options.outDir) &&
+        !std::filesystem::create_directories(options.outDir, error))
+        return Fail("cannot make the folder " + options.outDir);
 
     headless::Start(options, std::move(script));
     try {
