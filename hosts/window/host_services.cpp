@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "hosts/common/precise_wait.h"
 #include "hosts/window/host_state.h"

@@ -37,6 +37,7 @@ struct HostState {
     Uint32 frameEvent = 0;
     Uint32 gameEndedEvent = 0;
     std::atomic<bool> frameEventPending{false};
+    std::atomic<bool> interrupted{false};  // SIGINT or SIGTERM arrived
 
     std::atomic<int> speakerHz{0};
 };

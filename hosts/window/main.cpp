@@ -45,27 +45,31 @@ void RunGame() {
     window::NotifyMainThread(state.gameEndedEvent);
 }
 
-// The game thread leaves SIGINT and SIGTERM to the main thread, whose event wait they then cut
-// short.
-std::thread StartGameThread() {
-    sigset_t signals, previous;
+// SIGINT and SIGTERM are taken by a thread of their own, which asks the main thread to quit; a
+// signal handler could not wake the main thread's event wait from another thread.
+void WatchForInterrupts() {
+    sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, &previous);
-    std::thread game(RunGame);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return game;
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // every thread started from here on too
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::thread([signals] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        state.interrupted.store(true);
+        window::NotifyMainThread(SDL_QUIT);
+    }).detach();
 }
 
-void StopSdl(window::Screen& screen) {
+// Closes the window and the sound; nothing is pushed to SDL's event queue after this.
+void CloseWindowAndSound(window::Screen& screen) {
     {
         std::lock_guard lock(state.eventMutex);
         state.sdlUp = false;
     }
     window::CloseSpeaker();
     window::CloseScreen(screen);
-    SDL_Quit();
 }
 
 void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event) {
@@ -86,7 +90,7 @@ void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event) {
 }
 
 void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
-    if (event.type == SDL_QUIT) {
+    if (event.type == SDL_QUIT || state.interrupted.load()) {
         loop.quit = true;
     } else if (event.type == SDL_KEYDOWN) {
         HandleKey(screen, event.key);
@@ -107,47 +111,13 @@ bool OnRealDisplay() {
     return !invisible || std::getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-}  // namespace
-
-int main() {
-    const int standardError = window::SilenceStandardError();
-    const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
-    window::RestoreStandardError(standardError);
-    if (!videoUp) {
-        std::fprintf(stderr, "brimvolt: cannot open a window: %s\n", SDL_GetError());
-        return 1;
-    }
-    if (!OnRealDisplay()) {
-        const char* display = std::getenv("DISPLAY");
-        const std::string reason = display != nullptr
-                                       ? std::string("cannot connect to display ") + display
-                                   : std::getenv("WAYLAND_DISPLAY") != nullptr
-                                       ? std::string("cannot connect to the Wayland display")
-                                       : std::string("DISPLAY and WAYLAND_DISPLAY are not set");
-        std::fprintf(stderr, "brimvolt: cannot open a window: no display (%s)\n", reason.c_str());
-        SDL_Quit();
-        return 1;
-    }
-    window::Screen screen;
-    std::string error;
-    if (!window::OpenScreen(screen, error)) {
-        std::fprintf(stderr, "brimvolt: cannot open a window: %s\n", error.c_str());
-        SDL_Quit();
-        return 1;
-    }
-    SDL_StopTextInput();  // keys are read as keys; no input method in between
-    const Uint32 events = SDL_RegisterEvents(2);
-    state.frameEvent = events;
-    state.gameEndedEvent = events + 1;
-    state.sdlUp = true;
-    window::OpenSpeaker();
-
-    std::thread game = StartGameThread();
-
+// Shows the program's picture and feeds it keys until the program ends or is told to quit.
+Loop RunEventLoop(window::Screen& screen) {
     static pc::Video shown;  // the picture on screen; large, so not on the stack
     bool cursorOn = true;
     Uint32 nextBlink = SDL_GetTicks() + kCursorHalfPeriodMs;
     Loop loop;
+    loop.quit = state.interrupted.load();  // a signal before the window was up
     while (!loop.quit && !loop.gameEnded) {
         const Uint32 now = SDL_GetTicks();
         const int timeout =
@@ -168,14 +138,61 @@ int main() {
         if (rescan || loop.repaint) window::Present(screen);
         loop.repaint = false;
     }
+    return loop;
+}
+
+std::string NoDisplayReason() {
+    if (const char* display = std::getenv("DISPLAY")) {
+        return std::string("cannot connect to display ") + display;
+    }
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr) return "cannot connect to the Wayland display";
+    return "DISPLAY and WAYLAND_DISPLAY are not set";
+}
+
+}  // namespace
+
+int main() {
+    WatchForInterrupts();
+    const int standardError = window::SilenceStandardError();
+    const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
+    window::RestoreStandardError(standardError);
+    if (!videoUp) {
+        std::fprintf(stderr, "brimvolt: cannot open a window: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (!OnRealDisplay()) {
+        std::fprintf(stderr, "brimvolt: cannot open a window: no display (%s)\n",
+                     NoDisplayReason().c_str());
+        SDL_Quit();
+        return 1;
+    }
+    window::Screen screen;
+    std::string error;
+    if (!window::OpenScreen(screen, error)) {
+        std::fprintf(stderr, "brimvolt: cannot open a window: %s\n", error.c_str());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_StopTextInput();  // keys are read as keys; no input method in between
+    const Uint32 events = SDL_RegisterEvents(2);
+    state.frameEvent = events;
+    state.gameEndedEvent = events + 1;
+    state.sdlUp = true;
+    window::OpenSpeaker();
+
+    std::thread game(RunGame);
+
+    const Loop loop = RunEventLoop(screen);
 
     if (loop.quit) {
-        // Closing the window or a signal ends the program at once, wherever it is; its thread
-        // is not waited for.
-        StopSdl(screen);
+        // Closing the window or a signal ends the program at once, wherever it is; its thread is
+        // not waited for, nor are SDL's own threads (the window goes, the process ends, the
+        // system takes back the rest).
+        CloseWindowAndSound(screen);
         _exit(kInterruptedExitCode);
     }
     game.join();
-    StopSdl(screen);
+    CloseWindowAndSound(screen);
+    SDL_Quit();
     return state.exitCode.load();
 }
