@@ -1,10 +1,8 @@
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "hosts/common/desktop_io.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "platform/devices/machine.h"
@@ -125,22 +123,11 @@ std::uint32_t TimeOfDayHundredths() {
 }
 
 void WriteStdout(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    desktop::WriteToStdout(bytes);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    // Reading a directory throws from the stream buffer; such a name is simply not a file.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    return desktop::ReadWholeFile(name);
 }
 
 void Exit(int code) {

@@ -1,15 +1,11 @@
 // The host functions as the window provides them, called on the game thread.
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
+#include "hosts/common/desktop_io.h"
 #include "hosts/common/precise_wait.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/shared_frame.h"
@@ -53,25 +49,11 @@ std::uint32_t TimeOfDayHundredths() {
 }
 
 void WriteStdout(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // nowhere to write to; the program carries on as DOS would
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    desktop::WriteToStdout(bytes);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
-    std::ifstream file(name, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                    std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return bytes;
+    return desktop::ReadWholeFile(name);
 }
 
 void Exit(int code) {
