@@ -1,5 +1,7 @@
 #include "platform/console/console.h"
 
+#include "platform/console/ctrl_break.h"
+
 #include <optional>
 #include <string>
 
@@ -24,15 +26,6 @@ pc::Video& Video() {
 
 bool GraphicsShowing() {
     return Video().mode == pc::VideoMode::Graphics;
-}
-
-// Ctrl-Break takes effect at the next key read or console write.
-void CheckBreak() {
-    if (!pc::machine.keyboard.BreakPending()) return;
-    pc::machine.keyboard.Clear();
-    pc::machine.keyboard.ClearBreak();
-    host::WriteStdout("^C\r\n");
-    host::Exit(255);
 }
 
 void ClearRows(int from, int to) {
@@ -80,6 +73,14 @@ void PutByte(char byte) {
 
 }  // namespace
 
+void HandlePendingBreak() {
+    if (!pc::machine.keyboard.BreakPending()) return;
+    pc::machine.keyboard.Clear();
+    pc::machine.keyboard.ClearBreak();
+    host::WriteStdout("^C\r\n");
+    host::Exit(255);
+}
+
 void SetConsoleMode(int mode) {
     pc::Video& v = Video();
     v.mode = (mode & kConsoleFont8x8) ? pc::VideoMode::Text80x50 : pc::VideoMode::Text80x25;
@@ -110,7 +111,7 @@ void MoveCursor(int column, int row) {
 }
 
 void WriteText(std::string_view text) {
-    CheckBreak();
+    HandlePendingBreak();
     if (GraphicsShowing()) return;
     for (char byte : text)
         PutByte(byte);
@@ -136,7 +137,7 @@ void WaitUntilKeyWaiting() {
 }
 
 char NextKey() {
-    CheckBreak();
+    HandlePendingBreak();
     if (console.heldScanCode) {
         const char scan = static_cast<char>(*console.heldScanCode);
         console.heldScanCode.reset();
@@ -148,7 +149,7 @@ char NextKey() {
             return static_cast<char>(key->character);
         }
         host::WaitForKey(true);
-        CheckBreak();
+        HandlePendingBreak();
     }
 }
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/console/ctrl_break.h"
 #include "platform/console/number_token.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
@@ -15,7 +16,7 @@ constexpr int kInvalidNumericFormat = 106;
 std::string ReadLine() {
     std::string line;
     for (;;) {
-        WriteText("");  // a pending Ctrl-Break ends the program here
+        HandlePendingBreak();
         if (pc::machine.keyboard.Empty()) {
             host::WaitForKey(true);
             continue;

@@ -9,6 +9,7 @@
 #include "platform/console/number_token.h"
 #include "platform/devices/machine.h"
 #include "platform/devices/pc_keyboard.h"
+#include "tests/platform/program_end.h"
 
 namespace {
 
@@ -121,14 +122,9 @@ TEST_F(ConsoleInput, ReadNumberEchoesAndKeepsAtMost126Characters) {
     script.events.push_back({202, {}, kEnter, {}});
     headless::Start({}, script);
     // 126 ones, the last replaced by a two: far outside the range, so the entry is refused.
-    ::testing::internal::CaptureStdout();
-    try {
-        ReadNumber();
-        ADD_FAILURE() << "an out-of-range number was accepted";
-    } catch (const headless::ProgramEnded& end) {
-        EXPECT_EQ(end.code, 106);
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Runtime error 106 at 0000:0000.\r\n");
+    const ProgramEnd end = EndOf([] { ReadNumber(); });
+    EXPECT_EQ(end.code, 106);
+    EXPECT_EQ(end.stdoutText, "Runtime error 106 at 0000:0000.\r\n");
     int ones = 0;
     for (const auto& cell : pc::machine.video.cells)
         ones += cell.character == '1';
@@ -164,14 +160,9 @@ TEST_F(ConsoleInput, TheKeyboardHoldsFifteenKeysInOrder) {
 TEST_F(ConsoleInput, CtrlBreakEndsTheProgramAtTheNextKeyRead) {
     Press(Typed('x'));
     pc::machine.keyboard.RaiseBreak();
-    ::testing::internal::CaptureStdout();
-    try {
-        NextKey();
-        ADD_FAILURE() << "Ctrl-Break was ignored";
-    } catch (const headless::ProgramEnded& end) {
-        EXPECT_EQ(end.code, 255);
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "^C\r\n");
+    const ProgramEnd end = EndOf([] { NextKey(); });
+    EXPECT_EQ(end.code, 255);
+    EXPECT_EQ(end.stdoutText, "^C\r\n");
     EXPECT_TRUE(pc::machine.keyboard.Empty());
 }
 

@@ -5,6 +5,7 @@
 #include "hosts/headless/headless.h"
 #include "platform/devices/machine.h"
 #include "platform/graphics/graph.h"
+#include "tests/platform/program_end.h"
 
 namespace {
 
@@ -135,15 +136,9 @@ TEST(GraphicsFailure, OperationsWithoutADriverFileEndTheProgram) {
     std::int16_t driver = kDetect, mode = 0;
     InitGraph(driver, mode, "/nonexistent-folder");
     EXPECT_EQ(driver, -3);
-    ::testing::internal::CaptureStdout();
-    try {
-        SetColor(1);
-        ADD_FAILURE() << "drawing on a closed surface went on";
-    } catch (const headless::ProgramEnded& end) {
-        EXPECT_EQ(end.code, 1);
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "BGI Error: Graphics not initialized (use InitGraph)\r\n");
+    const ProgramEnd end = EndOf([] { SetColor(1); });
+    EXPECT_EQ(end.code, 1);
+    EXPECT_EQ(end.stdoutText, "BGI Error: Graphics not initialized (use InitGraph)\r\n");
 }
 
 }  // namespace
