@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages, when run as root) and builds everything into
-# build/. Sourced by run.sh and test.sh.
+# build/. Run by run.sh, and by test.sh with --tests, which adds the packages only the tests need
+# (scripts/debian-packages-test.txt).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-mapfile -t wanted < <(grep -v '^\s*#' "$here/scripts/debian-packages.txt" | awk 'NF {print $1}')
+lists=("$here/scripts/debian-packages.txt")
+[[ "${1:-}" == "--tests" ]] && lists+=("$here/scripts/debian-packages-test.txt")
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | awk 'NF {print $1}')
 missing=()
 for pkg in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
@@ -12,10 +15,11 @@ for pkg in "${wanted[@]}"; do
 done
 if ((${#missing[@]})); then
   if [[ $(id -u) -eq 0 ]]; then
-    echo "Installing: ${missing[*]}"
+    echo "Installing Debian packages: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+    apt-get update -qq >/dev/null
+    apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}" \
+      </dev/null >/dev/null
   else
     echo "Some Debian packages are missing. Install them with:" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2
@@ -23,5 +27,6 @@ if ((${#missing[@]})); then
   fi
 fi
 
+echo "Building into build/"
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$here/build"
+ninja -C "$here/build" --quiet

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hosts/common/desktop_io.h"
+#include "hosts/common/key_entry.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "platform/devices/machine.h"
@@ -16,7 +17,6 @@ struct Runner {
     Options options;
     Script script;
     std::size_t next = 0;  // the first script event not yet carried out
-    std::uint64_t clock = 0;
     std::ofstream tones;
 };
 
@@ -25,10 +25,10 @@ Runner runner;
 void Carry(const ScriptEvent& event) {
     switch (event.kind) {
         case ScriptEvent::Kind::Key:
-            pc::machine.keyboard.Push(event.key);
+            key_entry::Enter({.key = event.key, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Break:
-            pc::machine.keyboard.RaiseBreak();
+            key_entry::Enter({.ctrlBreak = true, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Shot:
             if (!WriteShot(pc::machine.video, runner.options.outDir, event.shotName))
@@ -42,7 +42,7 @@ void CarryUntil(std::uint64_t until) {
     while (runner.next < runner.script.events.size() &&
            runner.script.events[runner.next].timeMs <= until) {
         const ScriptEvent& event = runner.script.events[runner.next++];
-        if (event.timeMs > runner.clock) runner.clock = event.timeMs;
+        key_entry::SetClock(event.timeMs);
         Carry(event);
     }
 }
@@ -54,7 +54,7 @@ void CarryUntil(std::uint64_t until) {
 
 [[noreturn]] void StopAtTimeLimit() {
     CarryUntil(runner.options.maxMs);
-    runner.clock = runner.options.maxMs;
+    key_entry::SetClock(runner.options.maxMs);
     Stop(kStatusTimeLimit);
 }
 
@@ -64,15 +64,16 @@ void Start(const Options& options, Script script) {
     runner.options = options;
     runner.script = std::move(script);
     runner.next = 0;
-    runner.clock = 0;
     runner.tones = std::ofstream{};
     if (options.writeTones) runner.tones.open(options.outDir + "/tones.log");
     pc::machine.keyboard.Clear();
     pc::machine.keyboard.ClearBreak();
+    key_entry::Reset();
+    key_entry::SetStartTimeOfDay(options.clockStartHundredths);
 }
 
 std::uint64_t Now() {
-    return runner.clock;
+    return key_entry::Now().clockMs;
 }
 
 }  // namespace headless
@@ -81,18 +82,24 @@ namespace host {
 
 using headless::runner;
 
+// Every host call is a moment at which keys enter the buffer: the script's keys timed up to the
+// clock, then the seat drivers'.
 void WaitMilliseconds(std::uint32_t ms) {
-    const std::uint64_t until = runner.clock + ms;
+    const std::uint64_t until = headless::Now() + ms;
     if (until > runner.options.maxMs) headless::StopAtTimeLimit();
+    key_entry::AdvanceClock(ms);
+    key_entry::BeginCall();
     headless::CarryUntil(until);
-    runner.clock = until;
+    key_entry::Drive();
 }
 
 void WaitForKey(bool orBreak) {
     auto ready = [orBreak] {
         return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
     };
-    headless::CarryUntil(runner.clock);
+    key_entry::BeginCall();
+    headless::CarryUntil(headless::Now());
+    key_entry::Drive();
     while (!ready()) {
         if (runner.next == runner.script.events.size()) {
             std::fputs("headless: no more keys\n", stderr);
@@ -104,22 +111,23 @@ void WaitForKey(bool orBreak) {
     }
 }
 
-void PollKeyboard() {}
+void PollKeyboard() {
+    key_entry::BeginCall();
+    headless::CarryUntil(headless::Now());
+    key_entry::Drive();
+}
 
 void Speaker(int hz) {
     if (!runner.tones.is_open()) return;
     if (hz > 0)
-        runner.tones << runner.clock << " on " << hz << '\n';
+        runner.tones << headless::Now() << " on " << hz << '\n';
     else
-        runner.tones << runner.clock << " off\n";
+        runner.tones << headless::Now() << " off\n";
     runner.tones.flush();
 }
 
 std::uint32_t TimeOfDayHundredths() {
-    // The clock at program time 0, moved on by the program time since.
-    constexpr std::uint64_t kDay = 24ull * 60 * 60 * 100;
-    return static_cast<std::uint32_t>((runner.options.clockStartHundredths + runner.clock / 10) %
-                                      kDay);
+    return key_entry::TimeOfDayHundredths();
 }
 
 void WriteStdout(std::string_view bytes) {

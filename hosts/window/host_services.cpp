@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
 
 #include "hosts/common/desktop_io.h"
+#include "hosts/common/key_entry.h"
 #include "hosts/common/precise_wait.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/shared_frame.h"
@@ -14,22 +14,42 @@
 
 namespace host {
 
+// Keys from the window wait in the key entry's inbox and enter the buffer only at these calls,
+// as on every host.
 void WaitMilliseconds(std::uint32_t ms) {
-    if (ms == 0) {
-        window::PublishFrame(false);
-        return;
-    }
-    window::PublishFrame(true);
-    precise_wait::WaitFor(std::chrono::milliseconds(ms));
+    window::PublishFrame(ms != 0);
+    if (ms != 0) precise_wait::WaitFor(std::chrono::milliseconds(ms));
+    key_entry::AdvanceClock(ms);
+    key_entry::BeginCall();
+    key_entry::EnterPosted();
+    key_entry::Drive();
 }
 
 void WaitForKey(bool orBreak) {
     window::PublishFrame(true);
-    pc::machine.keyboard.WaitReady(orBreak);
+    key_entry::BeginCall();
+    key_entry::EnterPosted();
+    key_entry::Drive();
+    auto ready = [orBreak] {
+        return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
+    };
+    // While blocked, the program clock runs with real time.
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t startClock = key_entry::Now().clockMs;
+    while (!ready()) {
+        key_entry::WaitForPosted(1000);
+        const auto blocked = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        key_entry::SetClock(startClock + static_cast<std::uint64_t>(blocked.count()));
+        key_entry::EnterPosted();
+    }
 }
 
 void PollKeyboard() {
     window::PublishFrame(false);
+    key_entry::BeginCall();
+    key_entry::EnterPosted();
+    key_entry::Drive();
 }
 
 void Speaker(int hz) {
@@ -37,15 +57,7 @@ void Speaker(int hz) {
 }
 
 std::uint32_t TimeOfDayHundredths() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto hundredths =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000 / 10;
-    return static_cast<std::uint32_t>(
-        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 + hundredths);
+    return key_entry::TimeOfDayHundredths();
 }
 
 void WriteStdout(std::string_view bytes) {

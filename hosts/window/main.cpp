@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 
 #include "game/program.h"
+#include "hosts/common/key_entry.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/quiet_stderr.h"
@@ -80,13 +83,27 @@ void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event) {
         return;
     }
     if (window::IsCtrlBreak(key)) {
-        pc::machine.keyboard.RaiseBreak();
+        key_entry::Post({.ctrlBreak = true});
         return;
     }
     const auto pcKey = window::PcKeyFor(key.scancode);
     if (!pcKey) return;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, window::PcModifiers(key.mod));
-    if (bios) pc::machine.keyboard.Push(*bios);  // a full buffer drops the key, as on a PC
+    if (bios) key_entry::Post({.key = *bios});  // a full buffer drops it on entry, as on a PC
+}
+
+// The time of day now, in hundredths since midnight: the session's start, which the program
+// clock then moves on.
+std::uint32_t LocalTimeOfDay() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto hundredths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000 / 10;
+    return static_cast<std::uint32_t>(
+        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 + hundredths);
 }
 
 void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
@@ -180,6 +197,8 @@ int main() {
     state.sdlUp = true;
     window::OpenSpeaker();
 
+    key_entry::Reset();
+    key_entry::SetStartTimeOfDay(LocalTimeOfDay());
     std::thread game(RunGame);
 
     const Loop loop = RunEventLoop(screen);
