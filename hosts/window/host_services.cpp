@@ -1,6 +1,7 @@
 // The host functions as the window provides them, called on the game thread.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -54,6 +55,14 @@ void PollKeyboard() {
 
 void Speaker(int hz) {
     window::state.speakerHz.store(hz > 0 ? hz : 0);
+    if (std::FILE* log = window::state.tonesLog) {
+        const auto ms = static_cast<unsigned long long>(key_entry::Now().clockMs);
+        if (hz > 0)
+            std::fprintf(log, "%llu on %d\n", ms, hz);
+        else
+            std::fprintf(log, "%llu off\n", ms);
+        std::fflush(log);
+    }
 }
 
 std::uint32_t TimeOfDayHundredths() {

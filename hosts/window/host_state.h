@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -40,6 +41,7 @@ struct HostState {
     std::atomic<bool> interrupted{false};  // SIGINT or SIGTERM arrived
 
     std::atomic<int> speakerHz{0};
+    std::FILE* tonesLog = nullptr;  // --tones-log; written on the game thread only
 };
 
 extern HostState state;

@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -13,8 +13,10 @@
 
 #include "game/program.h"
 #include "hosts/common/key_entry.h"
+#include "hosts/common/png_file.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/key_map.h"
+#include "hosts/window/options.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/screen.h"
 #include "hosts/window/shared_frame.h"
@@ -29,6 +31,9 @@ using window::state;
 // A PC's text cursor blinks at a sixteenth of the 70 Hz frame rate.
 constexpr Uint32 kCursorHalfPeriodMs = 114;
 constexpr int kInterruptedExitCode = 255;
+
+window::Options options;
+pc::Video shown;  // the picture on screen; large, so not on the stack
 
 struct Loop {
     bool quit = false;
@@ -130,7 +135,6 @@ bool OnRealDisplay() {
 
 // Shows the program's picture and feeds it keys until the program ends or is told to quit.
 Loop RunEventLoop(window::Screen& screen) {
-    static pc::Video shown;  // the picture on screen; large, so not on the stack
     bool cursorOn = true;
     Uint32 nextBlink = SDL_GetTicks() + kCursorHalfPeriodMs;
     Loop loop;
@@ -166,9 +170,30 @@ std::string NoDisplayReason() {
     return "DISPLAY and WAYLAND_DISPLAY are not set";
 }
 
+// --final-shot: the last picture shown, at its native size, without the blinking cursor.
+void WriteFinalShot() {
+    if (options.finalShot.empty()) return;
+    pc::Picture picture;
+    pc::ScanOut(shown, picture, false);
+    if (!png_file::Write(picture, options.finalShot))
+        std::fprintf(stderr, "brimvolt: cannot write %s\n", options.finalShot.c_str());
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::string optionError;
+    if (!window::ParseOptions(argc, argv, options, optionError)) {
+        std::fprintf(stderr, "brimvolt: %s\n%s", optionError.c_str(), window::Usage().c_str());
+        return 2;
+    }
+    if (!options.tonesLog.empty()) {
+        state.tonesLog = std::fopen(options.tonesLog.c_str(), "w");
+        if (state.tonesLog == nullptr) {
+            std::fprintf(stderr, "brimvolt: cannot write %s\n", options.tonesLog.c_str());
+            return 2;
+        }
+    }
     WatchForInterrupts();
     const int standardError = window::SilenceStandardError();
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
@@ -208,10 +233,12 @@ int main() {
         // not waited for, nor are SDL's own threads (the window goes, the process ends, the
         // system takes back the rest).
         CloseWindowAndSound(screen);
+        WriteFinalShot();
         _exit(kInterruptedExitCode);
     }
     game.join();
     CloseWindowAndSound(screen);
+    WriteFinalShot();
     SDL_Quit();
     return state.exitCode.load();
 }

@@ -1,0 +1,20 @@
+// The windowed game's command line. The game itself takes no arguments; these are aids for
+// tests and tools, none of which changes what the program does.
+#pragma once
+
+#include <string>
+
+namespace window {
+
+struct Options {
+    std::string tonesLog;   // --tones-log FILE: one line per speaker change, as the headless runner
+    std::string finalShot;  // --final-shot FILE: the last picture shown, as a PNG, at exit
+};
+
+// Reads argv into `options`; on a bad command line returns false with the reason in `error`.
+bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+// One line per option, for the usage message.
+std::string Usage();
+
+}  // namespace window
