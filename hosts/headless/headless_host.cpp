@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hosts/common/desktop_io.h"
+#include "hosts/common/program_folder.h"
 #include "hosts/common/key_entry.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
@@ -135,7 +136,7 @@ void WriteStdout(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    return desktop::ReadWholeFile(name);
+    return desktop::ReadWholeFile(desktop::ProgramFile(name));
 }
 
 void Exit(int code) {

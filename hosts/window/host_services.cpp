@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "hosts/common/desktop_io.h"
+#include "hosts/common/program_folder.h"
 #include "hosts/common/key_entry.h"
 #include "hosts/common/precise_wait.h"
 #include "hosts/window/host_state.h"
@@ -74,7 +75,7 @@ void WriteStdout(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    return desktop::ReadWholeFile(name);
+    return desktop::ReadWholeFile(desktop::ProgramFile(name));
 }
 
 void Exit(int code) {

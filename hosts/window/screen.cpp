@@ -1,5 +1,6 @@
 #include "hosts/window/screen.h"
 
+#include "hosts/window/icon.h"
 #include "hosts/window/picture_rect.h"
 
 namespace window {
@@ -30,6 +31,7 @@ bool OpenScreen(Screen& screen, std::string& error) {
         error = SDL_GetError();
         return false;
     }
+    SetIcon(screen.window);
     SDL_SetWindowMinimumSize(screen.window, 320, 240);
     screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (screen.renderer == nullptr) screen.renderer = SDL_CreateRenderer(screen.window, -1, 0);
