@@ -17,11 +17,12 @@ constexpr std::uint64_t kDayHundredths = 24ull * 60 * 60 * 100;
 struct Timeline {
     std::uint64_t clockMs = 0;
     std::uint64_t call = 0;
-    bool begun = false;          // whether call 0 has begun
+    bool begun = false;  // whether call 0 has begun
     std::uint64_t drivenCall = 0;
-    bool driven = false;         // whether the drivers ran at `drivenCall`
+    bool driven = false;  // whether the drivers ran at `drivenCall`
     Driver driver = nullptr;
     Observer observer = nullptr;
+    Source source;
     std::uint32_t startTimeOfDay = 0;
 };
 
@@ -85,6 +86,15 @@ void Post(const Entry& entry) {
 }
 
 void EnterPosted() {
+    if (timeline.source.enterDue != nullptr) {
+        if (inbox.any.load()) {
+            std::lock_guard lock(inbox.mutex);
+            inbox.entries.clear();
+            inbox.any.store(false);
+        }
+        timeline.source.enterDue(Now());
+        return;
+    }
     if (!inbox.any.load()) return;
     std::vector<Entry> entries;
     {
@@ -107,7 +117,7 @@ void SetDriver(Driver driver) {
 }
 
 void Drive() {
-    if (timeline.driver == nullptr) return;
+    if (timeline.driver == nullptr || Replaying()) return;
     if (timeline.driven && timeline.drivenCall == timeline.call) return;
     timeline.driven = true;
     timeline.drivenCall = timeline.call;
@@ -116,6 +126,19 @@ void Drive() {
 
 void SetObserver(Observer observer) {
     timeline.observer = observer;
+}
+
+void SetSource(const Source& source) {
+    timeline.source = source;
+}
+
+bool Replaying() {
+    return timeline.source.enterDue != nullptr;
+}
+
+std::optional<std::uint64_t> NextRecordedClock() {
+    if (timeline.source.nextClockInCall == nullptr) return std::nullopt;
+    return timeline.source.nextClockInCall(timeline.call);
 }
 
 void SetStartTimeOfDay(std::uint32_t hundredths) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/devices/keyboard.h"
 
@@ -61,7 +62,8 @@ bool Enter(const Entry& entry);
 
 // Any thread: an entry from outside (a key event, a pad) to enter at the next moment.
 void Post(const Entry& entry);
-// Enters, in the order posted, everything posted so far.
+// Enters, in the order posted, everything posted so far; while a replay plays (SetSource), drops
+// what was posted and enters instead the recorded entries due now.
 void EnterPosted();
 // Blocks until something has been posted since the last EnterPosted, or `timeoutMs` passed;
 // true when something was. For hosts with threads; the browser's single thread never blocks here.
@@ -78,6 +80,21 @@ void Drive();
 // The recorder: hears every entry that entered the buffer, with its moment.
 using Observer = void (*)(const Moment& moment, const Entry& entry);
 void SetObserver(Observer observer);
+
+// A replay: entries recorded with their moments, entered in place of everything from outside.
+// While a source is set, EnterPosted enters its due entries instead of the posted ones and Drive
+// runs no drivers (the bots' keys are in the recording). A host blocked for a key asks
+// NextRecordedClock when the next recorded entry of the current call is due, lets the clock run
+// to it (SetClock) and calls EnterPosted.
+struct Source {
+    void (*enterDue)(const Moment& moment) = nullptr;
+    std::optional<std::uint64_t> (*nextClockInCall)(std::uint64_t call) = nullptr;
+};
+void SetSource(const Source& source);
+bool Replaying();
+// The clock of the next recorded entry if it belongs to the current call; nothing otherwise (and
+// when nothing is replayed).
+std::optional<std::uint64_t> NextRecordedClock();
 
 // --- The time of day the program sees.
 

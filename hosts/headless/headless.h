@@ -24,6 +24,7 @@ struct Options {
     bool writeTones = false;  // DIR/tones.log
     std::uint32_t clockStartHundredths = 0;
     std::uint64_t maxMs = 600000;
+    std::uint64_t framesEvery = 0;  // a picture DIR/frame-MS.png every N program ms; 0 for none
 };
 
 // Resets the clock and installs the script for a new run (also resets the simulated machine's

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,6 +20,7 @@ struct Runner {
     Script script;
     std::size_t next = 0;  // the first script event not yet carried out
     std::ofstream tones;
+    std::uint64_t nextFrameMs = 0;  // the program time of the next frame picture
 };
 
 Runner runner;
@@ -48,12 +50,24 @@ void CarryUntil(std::uint64_t until) {
     }
 }
 
+// The screen shows what the program drew before it waited for as long as it waits: every frame
+// timed before `until` shows the video memory as it is now.
+void WriteFramesBefore(std::uint64_t until) {
+    const std::uint64_t every = runner.options.framesEvery;
+    if (every == 0) return;
+    for (; runner.nextFrameMs < until; runner.nextFrameMs += every)
+        if (!WriteFrame(pc::machine.video, runner.options.outDir, runner.nextFrameMs))
+            std::fprintf(stderr, "headless: cannot write frame %llu\n",
+                         static_cast<unsigned long long>(runner.nextFrameMs));
+}
+
 [[noreturn]] void Stop(int status) {
     WriteShot(pc::machine.video, runner.options.outDir, "final");
     throw ProgramEnded{status};
 }
 
 [[noreturn]] void StopAtTimeLimit() {
+    WriteFramesBefore(runner.options.maxMs);
     CarryUntil(runner.options.maxMs);
     key_entry::SetClock(runner.options.maxMs);
     Stop(kStatusTimeLimit);
@@ -65,6 +79,7 @@ void Start(const Options& options, Script script) {
     runner.options = options;
     runner.script = std::move(script);
     runner.next = 0;
+    runner.nextFrameMs = 0;
     runner.tones = std::ofstream{};
     if (options.writeTones) runner.tones.open(options.outDir + "/tones.log");
     pc::machine.keyboard.Clear();
@@ -84,13 +99,15 @@ namespace host {
 using headless::runner;
 
 // Every host call is a moment at which keys enter the buffer: the script's keys timed up to the
-// clock, then the seat drivers'.
+// clock, then a recording's entries due, then the seat drivers'.
 void WaitMilliseconds(std::uint32_t ms) {
     const std::uint64_t until = headless::Now() + ms;
     if (until > runner.options.maxMs) headless::StopAtTimeLimit();
+    headless::WriteFramesBefore(until);
     key_entry::AdvanceClock(ms);
     key_entry::BeginCall();
     headless::CarryUntil(until);
+    key_entry::EnterPosted();
     key_entry::Drive();
 }
 
@@ -100,21 +117,33 @@ void WaitForKey(bool orBreak) {
     };
     key_entry::BeginCall();
     headless::CarryUntil(headless::Now());
+    key_entry::EnterPosted();
     key_entry::Drive();
+    // Blocked: the clock jumps to whichever comes first, the script's next event or the
+    // recording's next entry of this call.
     while (!ready()) {
-        if (runner.next == runner.script.events.size()) {
+        const std::optional<std::uint64_t> recorded = key_entry::NextRecordedClock();
+        const bool scripted = runner.next < runner.script.events.size();
+        if (!scripted && !recorded) {
             std::fputs("headless: no more keys\n", stderr);
             headless::Stop(headless::kStatusNoMoreKeys);
         }
-        const std::uint64_t next = runner.script.events[runner.next].timeMs;
+        const std::uint64_t scriptNext = scripted ? runner.script.events[runner.next].timeMs : 0;
+        const std::uint64_t next = scripted && recorded ? std::min(scriptNext, *recorded)
+                                   : scripted           ? scriptNext
+                                                        : *recorded;
         if (next > runner.options.maxMs) headless::StopAtTimeLimit();
+        headless::WriteFramesBefore(next);
         headless::CarryUntil(next);
+        key_entry::SetClock(next);
+        key_entry::EnterPosted();
     }
 }
 
 void PollKeyboard() {
     key_entry::BeginCall();
     headless::CarryUntil(headless::Now());
+    key_entry::EnterPosted();
     key_entry::Drive();
 }
 

@@ -9,19 +9,22 @@
 
 #include "game/program.h"
 #include "hosts/headless/headless.h"
+#include "hosts/headless/shots.h"
+#include "platform/devices/machine.h"
+#include "recording/player.h"
+#include "recording/reader.h"
+#include "recording/writer.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS] [--max-ms N]\n";
+    "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
+    "                         [--record FILE] [--frames N] [--final-shot FILE]\n";
 
-bool ParseClock(const std::string& text, std::uint32_t& hundredths) {
-    unsigned h = 0, m = 0, s = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%2u:%2u:%2u%c", &h, &m, &s, &extra) != 3) return false;
-    if (h > 23 || m > 59 || s > 59) return false;
-    hundredths = ((h * 60 + m) * 60 + s) * 100;
-    return true;
+bool ParseCount(const std::string& value, std::uint64_t& count) {
+    char* end = nullptr;
+    count = std::strtoull(value.c_str(), &end, 10);
+    return !value.empty() && *end == 0 && value[0] != '-' && value[0] != '+';
 }
 
 int Fail(const std::string& message) {
@@ -34,7 +37,10 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
     headless::Options options;
     std::string keysPath;
+    std::string recordPath;
+    std::string finalShotPath;
     bool outGiven = false;
+    bool clockGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Fail("missing value for " + arg);
@@ -45,13 +51,18 @@ int main(int argc, char** argv) {
             options.outDir = value;
             outGiven = true;
         } else if (arg == "--clock") {
-            if (!ParseClock(value, options.clockStartHundredths))
-                return Fail("--clock takes HH:MM:SS");
+            if (!recording::ParseTimeOfDay(value, options.clockStartHundredths))
+                return Fail("--clock takes HH:MM:SS or HH:MM:SS.hh");
+            clockGiven = true;
         } else if (arg == "--max-ms") {
-            char* end = nullptr;
-            options.maxMs = std::strtoull(value.c_str(), &end, 10);
-            if (value.empty() || *end != 0 || value[0] == '-')
-                return Fail("--max-ms takes a number");
+            if (!ParseCount(value, options.maxMs)) return Fail("--max-ms takes a number");
+        } else if (arg == "--frames") {
+            if (!ParseCount(value, options.framesEvery) || options.framesEvery == 0)
+                return Fail("--frames takes a number of milliseconds above 0");
+        } else if (arg == "--record") {
+            recordPath = value;
+        } else if (arg == "--final-shot") {
+            finalShotPath = value;
         } else {
             return Fail("unknown option " + arg);
         }
@@ -70,23 +81,48 @@ int main(int argc, char** argv) {
         all << in.rdbuf();
         text = all.str();
     }
-    headless::Script script;
-    headless::ScriptError bad;
-    if (!headless::ParseScript(text, script, bad)) {
-        std::cerr << "headless: " << (keysPath.empty() ? "script" : keysPath) << ":" << bad.line
-                  << ": " << bad.message << '\n';
+    // A recording's own lines first, then the script's commands among them; the whole file is
+    // checked before anything runs.
+    const std::string source = keysPath.empty() ? "script" : keysPath;
+    recording::Recording recorded;
+    std::string scriptText;
+    recording::ReadError damaged;
+    if (!recording::Read(text, recorded, scriptText, damaged)) {
+        std::cerr << "headless: " << source << ":" << damaged.line << ": " << damaged.message
+                  << '\n';
         return headless::kStatusBadScript;
     }
+    headless::Script script;
+    headless::ScriptError bad;
+    if (!headless::ParseScript(scriptText, script, bad)) {
+        std::cerr << "headless: " << source << ":" << bad.line << ": " << bad.message << '\n';
+        return headless::kStatusBadScript;
+    }
+    if (recorded.header.startGiven && !clockGiven)
+        options.clockStartHundredths = recorded.header.startHundredths;
     std::error_code error;
     if (outGiven && !std::filesystem::is_directory(options.outDir) &&
         !std::filesystem::create_directories(options.outDir, error))
         return Fail("cannot make the folder " + options.outDir);
 
     headless::Start(options, std::move(script));
+    if (recorded.isRecording) recording::Play(std::move(recorded.entries));
+    if (!recordPath.empty()) {
+        // A replay recorded again keeps the seats it was made with.
+        recording::Header header = recorded.header;
+        header.startHundredths = options.clockStartHundredths;
+        std::string why;
+        if (!recording::StartRecording(recordPath, header, why)) return Fail(why);
+    }
+    int code = 0;
     try {
         RunProgram();
     } catch (const headless::ProgramEnded& end) {
-        std::fflush(stdout);
-        return end.code;
+        code = end.code;
     }
+    std::fflush(stdout);
+    if (!recording::StopRecording()) std::cerr << "headless: cannot write " << recordPath << '\n';
+    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath))
+        std::cerr << "headless: cannot write " << finalShotPath << '\n';
+    return code;
 }

@@ -1,5 +1,6 @@
 #include "hosts/headless/shots.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include "hosts/common/png_file.h"
@@ -36,6 +37,18 @@ bool WriteText(const pc::Video& video, const std::string& base) {
 }
 
 }  // namespace
+
+bool WritePicture(const pc::Video& video, const std::string& path) {
+    pc::Picture picture;
+    pc::ScanOut(video, picture, false);
+    return png_file::Write(picture, path);
+}
+
+bool WriteFrame(const pc::Video& video, const std::string& dir, std::uint64_t ms) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%08llu.png", static_cast<unsigned long long>(ms));
+    return WritePicture(video, dir + name);
+}
 
 bool WriteShot(const pc::Video& video, const std::string& dir, const std::string& name) {
     const std::string base = dir + "/" + name;

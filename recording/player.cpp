@@ -1,0 +1,45 @@
+#include "recording/player.h"
+
+namespace recording {
+
+namespace {
+
+struct Player {
+    std::vector<RecordedEntry> entries;
+    std::size_t next = 0;
+};
+
+Player player;
+
+// An entry is due once the run has reached its moment. In a replay of the same program every
+// entry is met exactly at its moment; one whose moment was passed (a recording of a different
+// build) still enters at the next chance rather than never.
+bool Due(const key_entry::Moment& at, const key_entry::Moment& now) {
+    return at.call < now.call || (at.call == now.call && at.clockMs <= now.clockMs);
+}
+
+void EnterDue(const key_entry::Moment& now) {
+    while (player.next < player.entries.size() && Due(player.entries[player.next].moment, now))
+        key_entry::Enter(player.entries[player.next++].entry);
+}
+
+std::optional<std::uint64_t> NextClockInCall(std::uint64_t call) {
+    if (player.next == player.entries.size()) return std::nullopt;
+    const key_entry::Moment& at = player.entries[player.next].moment;
+    if (at.call > call) return std::nullopt;
+    return at.clockMs;
+}
+
+}  // namespace
+
+void Play(std::vector<RecordedEntry> entries) {
+    player.entries = std::move(entries);
+    player.next = 0;
+    key_entry::SetSource({.enterDue = &EnterDue, .nextClockInCall = &NextClockInCall});
+}
+
+bool PlayedAll() {
+    return player.next == player.entries.size();
+}
+
+}  // namespace recording

@@ -1,0 +1,22 @@
+// Reads the text form of a recording. The lines it does not know are the key script's, left for
+// the script's own parser.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "recording/recording.h"
+
+namespace recording {
+
+struct ReadError {
+    int line = 0;
+    std::string message;
+};
+
+// Reads the recording's own lines from `text` into `out`, checking all of them before anything is
+// played. `scriptLines` receives `text` with those lines blanked, so that the script's parser
+// reports the same line numbers. False, with `error` filled, for a damaged recording.
+bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadError& error);
+
+}  // namespace recording

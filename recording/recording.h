@@ -1,0 +1,46 @@
+// A recording: the session's start and seats, and every entry that entered the keyboard buffer
+// with the moment it entered. The text form is described in docs/recording.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/common/key_entry.h"
+
+namespace recording {
+
+inline constexpr int kVersion = 1;
+
+// Who sat at a cycle besides the keyboard: a computer player and its level, or a pad.
+struct Seat {
+    enum class Kind : std::uint8_t { Bot, Pad };
+    int seat = 0;  // the cycle, 1 to 4
+    Kind kind = Kind::Bot;
+    int value = 0;  // the bot's level, or the pad's number
+    bool operator==(const Seat&) const = default;
+};
+
+struct Header {
+    std::uint32_t startHundredths = 0;  // the time of day at program time 0
+    bool startGiven = false;            // whether the file names it
+    std::vector<Seat> seats;
+};
+
+struct RecordedEntry {
+    key_entry::Moment moment;
+    key_entry::Entry entry;
+    bool operator==(const RecordedEntry&) const = default;
+};
+
+struct Recording {
+    bool isRecording = false;  // the file has its `recording` line; a plain script has not
+    Header header;
+    std::vector<RecordedEntry> entries;  // in the order they entered
+};
+
+// A time of day as HH:MM:SS or HH:MM:SS.hh, in hundredths since midnight.
+bool ParseTimeOfDay(std::string_view text, std::uint32_t& hundredths);
+std::string FormatTimeOfDay(std::uint32_t hundredths);
+
+}  // namespace recording

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The headless runner and recordings: a recorded session replays to the same tones, exit code,
+# final picture and frames, twice over byte for byte, and records itself again unchanged; a
+# damaged recording is refused with its line number and exit 2 before anything runs.
+set -uo pipefail
+headless="$(realpath "$1")"
+cd "$(dirname "$headless")" || exit 1  # where the data files are
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A four-player match at 2 ms a tick with keys for every cycle, a crash or two, Ctrl-Break at
+# the end.
+cat >"$work/session.txt" <<'KEYS'
+type 2
+key Enter
+type 4
+key Enter
+wait 150
+type eijf
+key Up 8
+wait 90
+key Left
+type sl4
+wait 200
+type qm0 dk
+key Insert PageUp Right
+wait 400
+key CtrlBreak x
+KEYS
+
+"$headless" --keys "$work/session.txt" --clock 17:05:09.42 --out "$work/a" \
+    --record "$work/a.rec" --final-shot "$work/a.png" >/dev/null 2>&1
+code_a=$?
+for run in b c; do
+    "$headless" --keys "$work/a.rec" --out "$work/$run" --frames 25 --record "$work/$run.rec" \
+        --final-shot "$work/$run.png" >"$work/$run.stdout" 2>&1
+    echo $? >"$work/$run.code"
+done
+[[ $code_a == 255 ]] || fail "the scripted session ended with $code_a, expected 255 (Ctrl-Break)"
+[[ $(grep -c '^enter ' "$work/a.rec") -ge 20 ]] || fail "the recording holds too few entries"
+grep -q '^clock 17:05:09.42$' "$work/a.rec" || fail "the start time is not recorded"
+for run in b c; do
+    [[ $(cat "$work/$run.code") == "$code_a" ]] || fail "replay $run exit code $(cat "$work/$run.code")"
+    cmp -s "$work/a/tones.log" "$work/$run/tones.log" || fail "replay $run tones differ"
+    cmp -s "$work/a.png" "$work/$run.png" || fail "replay $run final picture differs"
+    cmp -s "$work/a.rec" "$work/$run.rec" || fail "replay $run recorded itself differently"
+done
+frames_b=$(cd "$work/b" && ls frame-*.png 2>/dev/null | wc -l)
+[[ $frames_b -ge 20 ]] || fail "only $frames_b frames"
+[[ $(cd "$work/b" && ls frame-*.png | head -1) == frame-00000000.png ]] || fail "frames do not start at 0"
+diff -r "$work/b" "$work/c" >/dev/null || fail "two replays of one file differ"
+
+# Damaged recordings: each line of the table is the expected line number, then the file's text
+# with \n for line ends. None may start the program.
+header='# made by hand\nrecording 1\nclock 10:00:00\n'
+entry='enter 0 0 keyboard 0635\n'
+while IFS='|' read -r line text; do
+    [[ -z "$line" ]] && continue
+    printf "$text" >"$work/bad.rec"
+    rm -rf "$work/bad" "$work/bad-again.rec"
+    "$headless" --keys "$work/bad.rec" --out "$work/bad" --record "$work/bad-again.rec" \
+        >"$work/bad.stdout" 2>"$work/bad.stderr"
+    code=$?
+    what="case '$text'"
+    [[ $code == 2 ]] || fail "$what: exit $code, expected 2"
+    grep -q "bad.rec:$line: " "$work/bad.stderr" || fail "$what: no line $line in: $(cat "$work/bad.stderr")"
+    [[ ! -s "$work/bad.stdout" && ! -e "$work/bad/tones.log" && ! -e "$work/bad/final.png" &&
+        ! -e "$work/bad-again.rec" ]] || fail "$what: something ran"
+done <<TABLE
+2|# a newer file\nrecording 2\n$entry
+1|recording one\n
+2|recording 1\nrecording 1\n
+2|type 5\nrecording 1\n
+1|enter 0 0 keyboard 0635\n
+4|${header}clock 10:00:01\n
+3|recording 1\nenter 0 0 keyboard 0635\nclock 10:00:00\n
+3|recording 1\n$entry seat 2 bot 1\n
+3|recording 1\nseat 2 bot 1\nseat 2 pad 0\n
+2|recording 1\nseat 5 bot 1\n
+2|recording 1\nseat 1 cat 1\n
+2|recording 1\nclock 25:00:00\n
+4|${header}enter 0 0 keyboard\n
+4|${header}enter 0 x keyboard 0635\n
+4|${header}enter -1 0 keyboard 0635\n
+4|${header}enter 0 0 mouse 0635\n
+4|${header}enter 0 0 bot:5 0635\n
+4|${header}enter 0 0 keyboard 635\n
+4|${header}enter 0 0 keyboard 06G5\n
+5|${header}enter 3 100 keyboard 0635\nenter 2 100 keyboard 0635\n
+5|${header}enter 3 100 keyboard 0635\nenter 4 99 keyboard 0635\n
+5|${header}${entry}key Nope\n
+7|${header}${entry}${entry}enter 1 1 keyboard 1C0D\nenter 1 1 keyboard 1C0
+TABLE
+
+[[ $failures == 0 ]] && echo "all passed"
+((failures == 0))
