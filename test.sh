@@ -8,12 +8,19 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 passed=0
 failed=0
+skipped=0
+# A suite passes with 0 and is skipped with 77 (it cannot run here: not root, a tool missing).
 run_suite() {
-  local name="$1"
+  local name="$1" code
   shift
   echo "== $name"
-  if "$@"; then
+  "$@"
+  code=$?
+  if ((code == 0)); then
     passed=$((passed + 1))
+  elif ((code == 77)); then
+    skipped=$((skipped + 1))
+    echo "== $name skipped"
   else
     failed=$((failed + 1))
     echo "== $name FAILED"
@@ -27,5 +34,5 @@ for suite in "$here"/tests/suites/*.sh; do
   run_suite "$(basename "$suite" .sh)" bash "$suite"
 done
 
-echo "suites: $passed passed, $failed failed"
+echo "suites: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0))

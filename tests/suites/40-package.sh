@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Debian package, end to end: CPack makes it from build/, it is installed on this machine,
+# the installed commands are run from another directory, and it is removed again, leaving the
+# machine as it was found. Needs root; skipped (77) otherwise, or when the package is installed
+# already (a player's copy is not ours to replace).
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$here/build"
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "skipped: installing a package needs root"
+    exit 77
+fi
+if [[ $(dpkg-query -W -f='${Status}' brimvolt 2>/dev/null) == *"ok installed"* ]]; then
+    echo "skipped: brimvolt is installed on this machine already"
+    exit 77
+fi
+for tool in cpack dpkg-shlibdeps; do
+    command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
+done
+# shellcheck source=../window/x_session.sh
+source "$here/tests/window/x_session.sh"
+xs_need_tools
+
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
+xs_start_x || exit 1
+installed=false
+cleanup() {
+    xs_stop_x
+    if $installed; then
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 brimvolt \
+            </dev/null >/dev/null 2>&1 || echo "could not remove the package" >&2
+    fi
+    rm -rf "$work"
+}
+work=$(mktemp -d)
+trap cleanup EXIT
+
+echo "making the package"
+(cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) ||
+    { cat "$work/cpack.log"; fail "cpack failed"; }
+deb=$(echo "$work"/deb/brimvolt_*.deb)
+[[ -f "$deb" ]] || fail "no package made"
+control=$(dpkg-deb -f "$deb")
+grep -q '^Section: games$' <<<"$control" || fail "not in section games: $control"
+grep -q '^Depends: .*libsdl2-2.0-0' <<<"$control" || fail "no dependency on SDL: $control"
+
+echo "installing it"
+installed=true
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 "$deb" \
+    </dev/null >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "the package does not install"; }
+[[ $(command -v brimvolt) == /usr/bin/brimvolt ]] || fail "brimvolt is not the installed command"
+[[ $(command -v brimvolt-headless) == /usr/bin/brimvolt-headless ]] ||
+    fail "brimvolt-headless is not the installed command"
+
+# The player's own directory, with a space in its name; every path below is relative to it.
+player="$work/a player"
+mkdir -p "$player"
+cd "$player" || exit 1
+
+echo "running the installed brimvolt-headless"
+printf 'shot help\ntype 10\nkey Enter\nwait 200\ntype 7\nkey Enter\nwait 200\nshot complaint\n' \
+    >"keys here"
+brimvolt-headless --keys "keys here" --out "shots" >/dev/null 2>&1
+code=$?
+[[ $code == 3 ]] || fail "the installed runner ended with $code, not 3 (waiting for a key)"
+[[ -f shots/help.png && -f shots/complaint.pix ]] || fail "the runner's shots are missing"
+(cd "$build/bin" && ./brimvolt-headless --keys "$player/keys here" --out "$work/reference") \
+    >/dev/null 2>&1
+cmp -s shots/complaint.pix "$work/reference/complaint.pix" ||
+    fail "the installed runner draws otherwise than the build's"
+
+echo "running the installed brimvolt"
+xs_start_game brimvolt --tones-log "tones here.log"
+xs_wait_window || exit 1
+count=$(xs_expect shots/help.png 10) || fail "the window never showed the help ($count pixels differ)"
+xs_type 10
+xs_key Return
+sleep 0.3
+xs_type 7
+xs_key Return
+count=$(xs_expect shots/complaint.png 10) ||
+    fail "the window never showed the complaint ($count pixels differ)"
+kill -TERM "$XS_GAME_PID"
+xs_wait_exit 10 || exit 1
+[[ $XS_GAME_CODE == 255 ]] || fail "brimvolt ended with $XS_GAME_CODE after SIGTERM, not 255"
+[[ -f "tones here.log" ]] || fail "the tones log is not where it was asked for"
+echo "the package installs, runs from anywhere and is removed again"
