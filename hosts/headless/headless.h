@@ -31,6 +31,9 @@ struct Options {
 // keyboard).
 void Start(const Options& options, Script script);
 
+// The screen as the run ended: `final.*` in the output folder, whatever ended it.
+void WriteFinalShot();
+
 // Program time in milliseconds.
 std::uint64_t Now();
 

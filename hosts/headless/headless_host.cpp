@@ -62,7 +62,6 @@ void WriteFramesBefore(std::uint64_t until) {
 }
 
 [[noreturn]] void Stop(int status) {
-    WriteShot(pc::machine.video, runner.options.outDir, "final");
     throw ProgramEnded{status};
 }
 
@@ -86,6 +85,11 @@ void Start(const Options& options, Script script) {
     pc::machine.keyboard.ClearBreak();
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(options.clockStartHundredths);
+}
+
+void WriteFinalShot() {
+    if (!WriteShot(pc::machine.video, runner.options.outDir, "final"))
+        std::fputs("headless: cannot write shot final\n", stderr);
 }
 
 std::uint64_t Now() {

@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
         RunProgram();
     } catch (const headless::ProgramEnded& end) {
         code = end.code;
+        headless::WriteFinalShot();
     }
     std::fflush(stdout);
     if (!recording::StopRecording()) std::cerr << "headless: cannot write " << recordPath << '\n';

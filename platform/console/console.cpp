@@ -77,7 +77,7 @@ void HandlePendingBreak() {
     if (!pc::machine.keyboard.BreakPending()) return;
     pc::machine.keyboard.Clear();
     pc::machine.keyboard.ClearBreak();
-    host::WriteStdout("^C\r\n");
+    WriteStopReport("^C\r\n");
     host::Exit(255);
 }
 
@@ -198,6 +198,13 @@ void RuntimeError(int code) {
     const std::string digits = std::to_string(code);
     report += std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
     report += " at 0000:0000.\r\n";
-    host::WriteStdout(report);
+    WriteStopReport(report);
     host::Exit(code);
+}
+
+void WriteStopReport(std::string_view report) {
+    host::WriteStdout(report);
+    if (GraphicsShowing()) return;
+    for (char byte : report)
+        PutByte(byte);
 }

@@ -49,6 +49,12 @@ char UpperCaseChar(char ch);
 // holds back.
 pc::BiosKey BiosReadKey();
 
-// The runtime's fatal error report: "Runtime error NNN at SSSS:OOOO." on standard output, then the
-// exit with `code`.
+// The runtime's fatal error report: "Runtime error NNN at SSSS:OOOO." on standard output and on
+// the console, then the exit with `code`.
 [[noreturn]] void RuntimeError(int code);
+
+// The report of a stop (a runtime error, the graphics kernel's error, Ctrl-Break): to standard
+// output byte for byte, and written on the text console at the cursor in the current colours, so
+// that a player without a terminal sees why the program ended. While the graphics surface is open
+// the console part is lost, as every console write then is.
+void WriteStopReport(std::string_view report);

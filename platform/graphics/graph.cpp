@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/console/console.h"
 #include "platform/devices/machine.h"
 #include "platform/fonts/bitmap_fonts.h"
 #include "platform/graphics/driver_file.h"
@@ -30,7 +31,7 @@ GraphState graph;
 // Any operation on a surface that never opened ends the program, as the kernel does.
 void RequireOpen() {
     if (graph.open) return;
-    host::WriteStdout("BGI Error: Graphics not initialized (use InitGraph)\r\n");
+    WriteStopReport("BGI Error: Graphics not initialized (use InitGraph)\r\n");
     host::Exit(1);
 }
 

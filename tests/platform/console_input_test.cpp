@@ -125,10 +125,11 @@ TEST_F(ConsoleInput, ReadNumberEchoesAndKeepsAtMost126Characters) {
     const ProgramEnd end = EndOf([] { ReadNumber(); });
     EXPECT_EQ(end.code, 106);
     EXPECT_EQ(end.stdoutText, "Runtime error 106 at 0000:0000.\r\n");
-    int ones = 0;
-    for (const auto& cell : pc::machine.video.cells)
-        ones += cell.character == '1';
-    EXPECT_EQ(ones, 1 + 125);
+    // The entry wraps onto a second line; the report follows it on the console too.
+    const std::string entry = ConsoleRow(1).text + ConsoleRow(2).text;
+    EXPECT_EQ(entry, std::string(125, '1') + "2");
+    EXPECT_EQ(ConsoleRow(3).text, "Runtime error 106 at 0000:0000.");
+    EXPECT_EQ(pc::machine.video.cursorRow, 4);
 }
 
 TEST_F(ConsoleInput, NextKeyHoldsTheScanCodeOfAnExtendedKey) {
@@ -160,10 +161,15 @@ TEST_F(ConsoleInput, TheKeyboardHoldsFifteenKeysInOrder) {
 TEST_F(ConsoleInput, CtrlBreakEndsTheProgramAtTheNextKeyRead) {
     Press(Typed('x'));
     pc::machine.keyboard.RaiseBreak();
+    SetConsoleForeground(14);
+    SetConsoleBackground(4);
     const ProgramEnd end = EndOf([] { NextKey(); });
     EXPECT_EQ(end.code, 255);
     EXPECT_EQ(end.stdoutText, "^C\r\n");
     EXPECT_TRUE(pc::machine.keyboard.Empty());
+    // On the console as well, at the cursor in the colours then set.
+    EXPECT_EQ(ConsoleRow(0).text, "^C");
+    EXPECT_EQ(ConsoleRow(0).attribute, 0x4E);
 }
 
 TEST_F(ConsoleInput, WaitsTakeTheirArgumentAsUnsigned16Bits) {

@@ -139,6 +139,7 @@ TEST(GraphicsFailure, OperationsWithoutADriverFileEndTheProgram) {
     const ProgramEnd end = EndOf([] { SetColor(1); });
     EXPECT_EQ(end.code, 1);
     EXPECT_EQ(end.stdoutText, "BGI Error: Graphics not initialized (use InitGraph)\r\n");
+    EXPECT_EQ(ConsoleRow(0).text, "BGI Error: Graphics not initialized (use InitGraph)");
 }
 
 }  // namespace

@@ -101,17 +101,23 @@ TEST(Program, StopsThatEndTheProgram) {
         bool withDriver;
         int exitCode;
         const char* stdoutText;
+        // The end of the final text screen, the report at the cursor; empty: graphics still show.
+        const char* finalTextEnd;
     };
     const Case cases[] = {
         {"delay entry not a number", "type abc\nkey Enter\n", true, 106,
-         "Runtime error 106 at 0000:0000.\r\n"},
+         "Runtime error 106 at 0000:0000.\r\n",
+         "BOLINA DESEJADA PARA JOGAR........abc\nRuntime error 106 at 0000:0000.\n"},
         {"delay entry with a trailing letter", "key Enter\ntype  12x 3\nkey Enter\n", true, 106,
-         "Runtime error 106 at 0000:0000.\r\n"},
+         "Runtime error 106 at 0000:0000.\r\n",
+         "JOGAR........\n 12x 3\nRuntime error 106 at 0000:0000.\n"},
         {"no driver file", "type 10\nkey Enter\n", false, 1,
-         "BGI Error: Graphics not initialized (use InitGraph)\r\n"},
-        {"Ctrl-Break at the delay entry", "type 1\nwait 5\nkey CtrlBreak\n", true, 255, "^C\r\n"},
+         "BGI Error: Graphics not initialized (use InitGraph)\r\n",
+         "JOGAR........10\nBGI Error: Graphics not initialized (use InitGraph)\n"},
+        {"Ctrl-Break at the delay entry", "type 1\nwait 5\nkey CtrlBreak\n", true, 255, "^C\r\n",
+         "JOGAR........1^C\n"},
         {"Ctrl-Break on the complaint screen",
-         "type 10\nkey Enter\nkey Esc\nwait 5\nkey CtrlBreak\n", true, 255, "^C\r\n"},
+         "type 10\nkey Enter\nkey Esc\nwait 5\nkey CtrlBreak\n", true, 255, "^C\r\n", ""},
     };
     const std::filesystem::path empty = std::filesystem::temp_directory_path() / "brim-no-driver";
     std::filesystem::create_directories(empty);
@@ -121,6 +127,15 @@ TEST(Program, StopsThatEndTheProgram) {
                                        : test_support::RunHeadless(BRIM_HEADLESS, empty, c.script);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.stdoutText, c.stdoutText);
+        std::string text = test_support::ReadText(run, "final");
+        if (*c.finalTextEnd == 0) {
+            EXPECT_EQ(text, "");
+            EXPECT_FALSE(test_support::ReadPix(run, "final").empty());
+            continue;
+        }
+        while (text.ends_with("\n\n"))
+            text.pop_back();  // the blank rows under the report
+        EXPECT_TRUE(text.ends_with(c.finalTextEnd)) << text;
     }
 }
 
