@@ -21,6 +21,7 @@ done
 # shellcheck source=../window/x_session.sh
 source "$here/tests/window/x_session.sh"
 xs_need_tools
+command -v xprop >/dev/null || { echo "skipped: no xprop"; exit 77; }
 
 fail() {
     echo "$*" >&2
@@ -78,6 +79,17 @@ echo "running the installed brimvolt"
 xs_start_game brimvolt --tones-log "tones here.log"
 xs_wait_window || exit 1
 count=$(xs_expect shots/help.png 10) || fail "the window never showed the help ($count pixels differ)"
+# The window's icon is the installed 64x64 icon, pixel for pixel (as 0xAARRGGBB numbers).
+xprop -notype -id "$XS_WINDOW" -f _NET_WM_ICON 32c ' = $0+' _NET_WM_ICON |
+    sed 's/^[^=]*= *//; s/, */\n/g' | awk 1 >"$work/icon.window"
+{
+    echo 64
+    echo 64
+    "$XS_CONVERT" /usr/share/icons/hicolor/64x64/apps/brimvolt.png -depth 8 txt:- |
+        sed -n 's/.* #\([0-9A-Fa-f]\{6\}\).*/\1/p' |
+        while read -r rgb; do echo $((16#FF$rgb)); done
+} >"$work/icon.installed"
+cmp -s "$work/icon.window" "$work/icon.installed" || fail "the window's icon is not the installed one"
 xs_type 10
 xs_key Return
 sleep 0.3
