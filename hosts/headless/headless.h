@@ -28,8 +28,8 @@ struct Options {
 };
 
 // Resets the clock and installs the script for a new run (also resets the simulated machine's
-// keyboard).
-void Start(const Options& options, Script script);
+// keyboard). False when the tone log was asked for and cannot be created.
+bool Start(const Options& options, Script script);
 
 // The screen as the run ended: `final.*` in the output folder, whatever ended it.
 void WriteFinalShot();

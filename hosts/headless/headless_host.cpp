@@ -4,8 +4,8 @@
 #include <string>
 
 #include "hosts/common/desktop_io.h"
-#include "hosts/common/program_folder.h"
 #include "hosts/common/key_entry.h"
+#include "hosts/common/program_folder.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "platform/devices/machine.h"
@@ -74,7 +74,7 @@ void WriteFramesBefore(std::uint64_t until) {
 
 }  // namespace
 
-void Start(const Options& options, Script script) {
+bool Start(const Options& options, Script script) {
     runner.options = options;
     runner.script = std::move(script);
     runner.next = 0;
@@ -85,6 +85,7 @@ void Start(const Options& options, Script script) {
     pc::machine.keyboard.ClearBreak();
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(options.clockStartHundredths);
+    return !options.writeTones || runner.tones.is_open();
 }
 
 void WriteFinalShot() {

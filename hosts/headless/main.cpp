@@ -1,13 +1,17 @@
 // brimvolt-headless: runs the whole program on simulated devices, driven by a key script.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "game/program.h"
+#include "hosts/common/desktop_io.h"
+#include "hosts/common/standard_streams.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "platform/devices/machine.h"
@@ -21,10 +25,40 @@ constexpr const char* kUsage =
     "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
     "                         [--record FILE] [--frames N] [--final-shot FILE]\n";
 
+constexpr std::size_t kScriptCeiling = std::size_t{256} << 20;
+
 bool ParseCount(const std::string& value, std::uint64_t& count) {
     char* end = nullptr;
     count = std::strtoull(value.c_str(), &end, 10);
     return !value.empty() && *end == 0 && value[0] != '-' && value[0] != '+';
+}
+
+// The script from a file, or from standard input for "-": a missing file, a folder or a closed
+// standard input is a mistake to report, not an empty script.
+bool ReadScriptText(const std::string& path, unsigned closedAtStart, std::string& text,
+                    std::string& why) {
+    const bool fromStdin = path == "-";
+    const std::string name = fromStdin ? "standard input" : path;
+    if (fromStdin && (closedAtStart & desktop::kStdinWasClosed) != 0) {
+        why = "cannot read the script: standard input is closed";
+        return false;
+    }
+    const int fd = fromStdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot read " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    const std::optional<std::vector<std::uint8_t>> bytes = desktop::ReadToEnd(fd, kScriptCeiling);
+    const int error = errno;
+    if (!fromStdin) ::close(fd);
+    if (!bytes) {
+        why = "cannot read " + name + ": " +
+              (error != 0 ? std::strerror(error) : std::string("larger than 256 MB"));
+        return false;
+    }
+    text.assign(bytes->begin(), bytes->end());
+    return true;
 }
 
 int Fail(const std::string& message) {
@@ -35,6 +69,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const unsigned closedAtStart = desktop::GuardStandardStreams();
     headless::Options options;
     std::string keysPath;
     std::string recordPath;
@@ -70,16 +105,9 @@ int main(int argc, char** argv) {
     options.writeTones = outGiven;
 
     std::string text;
-    if (keysPath == "-") {
-        std::ostringstream all;
-        all << std::cin.rdbuf();
-        text = all.str();
-    } else if (!keysPath.empty()) {
-        std::ifstream in(keysPath, std::ios::binary);
-        if (!in) return Fail("cannot read " + keysPath);
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
+    if (!keysPath.empty()) {
+        std::string why;
+        if (!ReadScriptText(keysPath, closedAtStart, text, why)) return Fail(why);
     }
     // A recording's own lines first, then the script's commands among them; the whole file is
     // checked before anything runs.
@@ -105,7 +133,10 @@ int main(int argc, char** argv) {
         !std::filesystem::create_directories(options.outDir, error))
         return Fail("cannot make the folder " + options.outDir);
 
-    headless::Start(options, std::move(script));
+    if (!headless::Start(options, std::move(script))) {
+        std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
+        return headless::kStatusBadScript;
+    }
     if (recorded.isRecording) recording::Play(std::move(recorded.entries));
     if (!recordPath.empty()) {
         // A replay recorded again keeps the seats it was made with.

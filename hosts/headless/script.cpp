@@ -1,6 +1,7 @@
 #include "hosts/headless/script.h"
 
 #include <charconv>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -145,6 +146,7 @@ bool ParseScript(std::string_view text, Script& script, ScriptError& error) {
             auto [end, ec] = std::from_chars(args.data(), args.data() + args.size(), ms);
             if (args.empty() || ec != std::errc{} || end != args.data() + args.size())
                 return fail("wait takes a whole number of milliseconds");
+            if (ms > UINT64_MAX - now) return fail("the script's waits add up to too long a time");
             now += ms;
         } else if (command == "shot") {
             if (args.empty() || args.find_first_of("/\\ \t") != std::string_view::npos ||

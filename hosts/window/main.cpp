@@ -14,6 +14,7 @@
 #include "game/program.h"
 #include "hosts/common/key_entry.h"
 #include "hosts/common/png_file.h"
+#include "hosts/common/standard_streams.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/options.h"
@@ -182,6 +183,7 @@ void WriteFinalShot() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    desktop::GuardStandardStreams();
     std::string optionError;
     if (!window::ParseOptions(argc, argv, options, optionError)) {
         std::fprintf(stderr, "brimvolt: %s\n%s", optionError.c_str(), window::Usage().c_str());

@@ -16,12 +16,19 @@ TEST(HeadlessScript, RefusesBadLinesByNumber) {
         int line;
     };
     const Case cases[] = {
-        {"bogus", 1},    {"# comment\n\ntype 1\nkey Enter Foo", 4},
-        {"key", 1},      {"type", 1},
-        {"wait -5", 1},  {"wait 1.5", 1},
-        {"wait", 1},     {"caps maybe", 1},
-        {"key F13", 1},  {"shot ../escape", 1},
-        {"shot a/b", 1}, {"type x\nshot", 2},
+        {"bogus", 1},
+        {"# comment\n\ntype 1\nkey Enter Foo", 4},
+        {"key", 1},
+        {"type", 1},
+        {"wait -5", 1},
+        {"wait 1.5", 1},
+        {"wait", 1},
+        {"caps maybe", 1},
+        {"key F13", 1},
+        {"shot ../escape", 1},
+        {"shot a/b", 1},
+        {"type x\nshot", 2},
+        {"wait 18446744073709551615\nwait 1", 2},
     };
     for (const Case& c : cases) {
         headless::Script script;
