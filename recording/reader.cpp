@@ -155,4 +155,28 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
     return true;
 }
 
+bool ReadRecordingOnly(std::string_view text, Recording& out, ReadError& error) {
+    std::string rest;
+    if (!Read(text, out, rest, error)) return false;
+    int lineNumber = 0;
+    std::size_t at = 0;
+    while (at < rest.size()) {
+        std::size_t end = rest.find('\n', at);
+        if (end == std::string::npos) end = rest.size();
+        const auto words = Words(std::string_view(rest).substr(at, end - at));
+        at = end + 1;
+        ++lineNumber;
+        if (!words.empty() && words[0][0] != '#' && words[0] != "\r") {
+            error = {lineNumber, "'" + std::string(words[0]) +
+                                     "' is a key script command; scripts run in brimvolt-headless"};
+            return false;
+        }
+    }
+    if (!out.isRecording) {
+        error = {1, "not a recording: 'recording " + std::to_string(kVersion) + "' comes first"};
+        return false;
+    }
+    return true;
+}
+
 }  // namespace recording

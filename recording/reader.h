@@ -19,4 +19,8 @@ struct ReadError {
 // reports the same line numbers. False, with `error` filled, for a damaged recording.
 bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadError& error);
 
+// A recording alone, as a host without the key script plays it (the window): its `recording`
+// line is required and a script command is refused with its line number.
+bool ReadRecordingOnly(std::string_view text, Recording& out, ReadError& error);
+
 }  // namespace recording

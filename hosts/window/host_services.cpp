@@ -1,14 +1,15 @@
 // The host functions as the window provides them, called on the game thread.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "hosts/common/desktop_io.h"
-#include "hosts/common/program_folder.h"
 #include "hosts/common/key_entry.h"
 #include "hosts/common/precise_wait.h"
+#include "hosts/common/program_folder.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/shared_frame.h"
 #include "platform/devices/machine.h"
@@ -38,6 +39,19 @@ void WaitForKey(bool orBreak) {
     // While blocked, the program clock runs with real time.
     const auto start = std::chrono::steady_clock::now();
     const std::uint64_t startClock = key_entry::Now().clockMs;
+    // A replay waits, in real time, until the recorded clock of the next entry of this call;
+    // when the recording has none, it has ended, and the window stays as it is.
+    while (key_entry::Replaying() && !ready()) {
+        const std::optional<std::uint64_t> next = key_entry::NextRecordedClock();
+        if (!next) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+            continue;
+        }
+        std::this_thread::sleep_until(
+            start + std::chrono::milliseconds(std::max(*next, startClock) - startClock));
+        key_entry::SetClock(*next);
+        key_entry::EnterPosted();
+    }
     while (!ready()) {
         key_entry::WaitForPosted(1000);
         const auto blocked = std::chrono::duration_cast<std::chrono::milliseconds>(

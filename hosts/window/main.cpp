@@ -20,6 +20,7 @@
 #include "hosts/window/options.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/screen.h"
+#include "hosts/window/session_keys.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
 #include "platform/devices/machine.h"
@@ -34,10 +35,12 @@ constexpr Uint32 kCursorHalfPeriodMs = 114;
 constexpr int kInterruptedExitCode = 255;
 
 window::Options options;
+window::SessionKeys sessionKeys;
 pc::Video shown;  // the picture on screen; large, so not on the stack
 
 struct Loop {
     bool quit = false;
+    bool replayStopped = false;  // Esc during a replay: the window closes with exit code 0
     bool gameEnded = false;
     bool repaint = true;
 };
@@ -51,6 +54,9 @@ void RunGame() {
         code = exit.code;
     }
     state.exitCode.store(code);
+    // The picture the program ends on is the last one shown, even when its last poll came too
+    // soon after the one before to be published.
+    window::PublishFrame(true);
     window::NotifyMainThread(state.gameEndedEvent);
 }
 
@@ -81,11 +87,16 @@ void CloseWindowAndSound(window::Screen& screen) {
     window::CloseScreen(screen);
 }
 
-void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event) {
+void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event, Loop& loop) {
     const SDL_Keysym& key = event.keysym;
     if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
         (key.mod & KMOD_ALT)) {
         if (!event.repeat) window::ToggleFullscreen(screen);
+        return;
+    }
+    // A replay takes no keys from the keyboard; Esc stops it.
+    if (sessionKeys.replaying) {
+        if (key.scancode == SDL_SCANCODE_ESCAPE) loop.quit = loop.replayStopped = true;
         return;
     }
     if (window::IsCtrlBreak(key)) {
@@ -116,7 +127,7 @@ void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
     if (event.type == SDL_QUIT || state.interrupted.load()) {
         loop.quit = true;
     } else if (event.type == SDL_KEYDOWN) {
-        HandleKey(screen, event.key);
+        HandleKey(screen, event.key, loop);
     } else if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET ||
                event.type == SDL_RENDER_DEVICE_RESET) {
         loop.repaint = true;
@@ -196,6 +207,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!window::LoadSessionKeys(options, sessionKeys)) return 2;
     WatchForInterrupts();
     const int standardError = window::SilenceStandardError();
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
@@ -225,7 +237,11 @@ int main(int argc, char** argv) {
     window::OpenSpeaker();
 
     key_entry::Reset();
-    key_entry::SetStartTimeOfDay(LocalTimeOfDay());
+    if (!window::StartSessionKeys(options, sessionKeys, LocalTimeOfDay())) {
+        CloseWindowAndSound(screen);
+        SDL_Quit();
+        return 2;
+    }
     std::thread game(RunGame);
 
     const Loop loop = RunEventLoop(screen);
@@ -236,7 +252,7 @@ int main(int argc, char** argv) {
         // system takes back the rest).
         CloseWindowAndSound(screen);
         WriteFinalShot();
-        _exit(kInterruptedExitCode);
+        _exit(loop.replayStopped ? 0 : kInterruptedExitCode);
     }
     game.join();
     CloseWindowAndSound(screen);

@@ -14,6 +14,8 @@ constexpr FileOption kFileOptions[] = {
     {"--tones-log", &Options::tonesLog,
      "write each speaker change to FILE (\"MS on HZ\", \"MS off\")"},
     {"--final-shot", &Options::finalShot, "write the last picture shown to FILE (PNG) at exit"},
+    {"--record", &Options::record, "record the session's keys to FILE as they enter"},
+    {"--replay", &Options::replay, "play the recording FILE back in real time (Esc stops it)"},
 };
 
 }  // namespace

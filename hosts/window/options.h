@@ -9,6 +9,8 @@ namespace window {
 struct Options {
     std::string tonesLog;   // --tones-log FILE: one line per speaker change, as the headless runner
     std::string finalShot;  // --final-shot FILE: the last picture shown, as a PNG, at exit
+    std::string record;     // --record FILE: every key that enters the buffer, as it enters
+    std::string replay;     // --replay FILE: a recording played in place of the keyboard
 };
 
 // Reads argv into `options`; on a bad command line returns false with the reason in `error`.

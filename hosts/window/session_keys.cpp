@@ -1,0 +1,44 @@
+#include "hosts/window/session_keys.h"
+
+#include <cstdio>
+
+#include "hosts/common/desktop_io.h"
+#include "recording/player.h"
+#include "recording/reader.h"
+#include "recording/writer.h"
+
+namespace window {
+
+bool LoadSessionKeys(const Options& options, SessionKeys& keys) {
+    if (options.replay.empty()) return true;
+    const auto bytes = desktop::ReadWholeFile(options.replay);
+    if (!bytes) {
+        std::fprintf(stderr, "brimvolt: cannot read %s\n", options.replay.c_str());
+        return false;
+    }
+    recording::ReadError error;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (!recording::ReadRecordingOnly(text, keys.replay, error)) {
+        std::fprintf(stderr, "brimvolt: %s:%d: %s\n", options.replay.c_str(), error.line,
+                     error.message.c_str());
+        return false;
+    }
+    keys.replaying = true;
+    return true;
+}
+
+bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t localStart) {
+    recording::Header header = keys.replay.header;  // a replay recorded again keeps its seats
+    header.startHundredths = keys.replay.header.startGiven ? header.startHundredths : localStart;
+    key_entry::SetStartTimeOfDay(header.startHundredths);
+    if (keys.replaying) recording::Play(std::move(keys.replay.entries));
+    if (options.record.empty()) return true;
+    std::string error;
+    if (!recording::StartRecording(options.record, header, error)) {
+        std::fprintf(stderr, "brimvolt: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace window

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Round trip: the windowed game under a virtual display, driven by real X key events at random
+# times for all four cycles, records its session; the headless runner, replaying the recording,
+# must end with the same exit code, speaker changes and final picture as the window showed and
+# played. Every session runs on its own display, all at once; each is a few seconds of play. The first session's recording is
+# also replayed in the window, and a replay is stopped with Esc.
+#
+#   round_trip.sh GAME HEADLESS [SESSIONS]     (default 20 sessions; skips with 77 without X tools)
+set -uo pipefail
+game=$(realpath "$1")
+headless=$(realpath "$2")
+sessions=${3:-20}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../window/x_session.sh"
+xs_need_tools
+cd "$(dirname "$game")" || exit 1  # where the data files are
+results=$(mktemp -d)
+trap '[[ -n "${BRIM_KEEP_RUNS:-}" ]] || rm -rf "$results"' EXIT
+
+# Keys of the four cycles (X key names), and a few that steer nothing.
+keys=(e d s f q a 8 5 4 6 0 period Up Down Left Right Insert Prior i k j l m comma x Home)
+
+press() { xdotool key --delay 0 -- "$@" 2>/dev/null; }
+
+# Random keys at random times for about `ms` milliseconds: single presses with pauses, and
+# bursts of presses with no pause at all (the program is busy between two of its polls).
+random_play() {
+    local ms=$1 spent=0 n i burst pause
+    while ((spent < ms)); do
+        if ((RANDOM % 3 == 0)); then
+            n=$((4 + RANDOM % 10))
+            burst=()
+            for ((i = 0; i < n; i++)); do burst+=("${keys[RANDOM % ${#keys[@]}]}"); done
+            press "${burst[@]}"
+        else
+            press "${keys[RANDOM % ${#keys[@]}]}"
+        fi
+        pause=$((RANDOM % 180))
+        sleep "0.$(printf %03d "$pause")"
+        spent=$((spent + pause + 5))
+    done
+}
+
+# Whether two pictures have the same pixels.
+same_picture() {
+    cmp -s "$1" "$2" && return 0
+    [[ $("$XS_COMPARE" -metric AE "$1" "$2" null: 2>&1) == 0 ]]
+}
+
+# Waits up to `seconds` for the game to end, leaving it running otherwise.
+ended_within() {
+    local i
+    for ((i = 0; i < $1 * 20; i++)); do
+        kill -0 "$XS_GAME_PID" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# One recorded session; leaves its files in $results/N.
+session() {
+    local n=$1 out="$results/$1" delay
+    mkdir -p "$out"
+    RANDOM=$((n * 7919))
+    xs_start_x 800x600x24 || return 1
+    xs_start_game "$game" --record "$out/keys.rec" --tones-log "$out/window.tones" \
+        --final-shot "$out/window.png"
+    xs_wait_window || return 1
+    # Two sessions run with no delay: the match never waits, the clock stands still while keys
+    # keep coming. Every fifth session breaks off in the middle of its match with Ctrl-Break.
+    local breaks=$((n % 5 == 1))
+    if ((n == 2 || n == 3)); then delay=0; elif ((breaks)); then delay=3; else delay=$((1 + RANDOM % 3)); fi
+    xs_type "$delay"
+    xs_key Return
+    sleep 0.2
+    # The match starts with a burst already on its way.
+    press 4 Return e i 8 Up
+    if ((breaks)); then
+        random_play $((500 + RANDOM % 700))
+        # The next key the match reads ends the program with 255, the arena still on screen.
+        press ctrl+Pause x
+    fi
+    random_play $((1500 + RANDOM % 1500))
+    # At most 640 ticks after the last key every cycle has crashed; then the outcome waits for a
+    # key and the menu takes 5 to leave, and the farewell waits for a key.
+    sleep 2.2
+    local tries
+    for ((tries = 0; tries < 4; tries++)); do
+        press BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace 5 Return
+        sleep 0.3
+        press x
+        ended_within 1 && break
+    done
+    xs_wait_exit 1
+    echo "${XS_GAME_CODE:-killed}" >"$out/window.code"
+    xs_stop_x
+}
+
+start=$(date +%s%N)
+for ((n = 1; n <= sessions; n++)); do (session "$n") >"$results/$n.log" 2>&1 & done
+wait
+played=$((($(date +%s%N) - start) / 1000000))
+
+failures=0
+total_keys=0
+for ((n = 1; n <= sessions; n++)); do
+    out="$results/$n"
+    code=$(cat "$out/window.code" 2>/dev/null)
+    if [[ ! -s "$out/keys.rec" || ! "$code" =~ ^[0-9]+$ ]]; then
+        echo "session $n: the window did not end through the program (${code:-no code})"
+        cat "$results/$n.log"
+        failures=$((failures + 1))
+        continue
+    fi
+    "$headless" --keys "$out/keys.rec" --out "$out/replay" --final-shot "$out/replay.png" \
+        >/dev/null 2>"$out/replay.err"
+    replay_code=$?
+    entries=$(grep -c '^enter ' "$out/keys.rec")
+    total_keys=$((total_keys + entries))
+    problems=()
+    [[ $replay_code == "$code" ]] || problems+=("exit code $replay_code, the window's $code")
+    cmp -s "$out/window.tones" "$out/replay/tones.log" || problems+=("speaker changes differ")
+    same_picture "$out/window.png" "$out/replay.png" || problems+=("final pictures differ")
+    if ((${#problems[@]})); then
+        echo "session $n ($entries entries): ${problems[*]}"
+        failures=$((failures + 1))
+        cp -r "$out" "${BRIM_KEEP_FAILED:-/tmp}/round-trip-failed-$n" 2>/dev/null
+    else
+        echo "session $n: $entries entries, exit $code, $(wc -l <"$out/window.tones") speaker changes: same"
+    fi
+done
+
+# The window replays the first session in real time with the same result; Esc stops a replay
+# with exit code 0.
+window_replay() {
+    local out="$results/1"
+    xs_start_x 800x600x24 || return 1
+    xs_start_game "$game" --replay "$out/keys.rec" --tones-log "$out/again.tones" \
+        --final-shot "$out/again.png"
+    xs_wait_window || return 1
+    press e 8 Up i  # ignored
+    xs_wait_exit 20 || return 1
+    [[ $XS_GAME_CODE == "$(cat "$out/window.code")" ]] || { echo "replay exit $XS_GAME_CODE"; return 1; }
+    cmp -s "$out/window.tones" "$out/again.tones" || { echo "replay tones differ"; return 1; }
+    same_picture "$out/window.png" "$out/again.png" || { echo "replay picture differs"; return 1; }
+    xs_start_game "$game" --replay "$results/2/keys.rec"
+    xs_wait_window || return 1
+    sleep 0.5
+    press Escape
+    xs_wait_exit 5 || return 1
+    [[ $XS_GAME_CODE == 0 ]] || { echo "Esc ended the replay with $XS_GAME_CODE"; return 1; }
+}
+if [[ -s "$results/1/keys.rec" && -s "$results/2/keys.rec" ]]; then
+    if (window_replay); then echo "window replay: same; Esc: exit 0"; else failures=$((failures + 1)); fi
+fi
+
+echo "$sessions sessions, $total_keys entries, played in $played ms; $failures failed"
+((failures == 0))
