@@ -41,6 +41,12 @@ random_play() {
     done
 }
 
+# The window, given the keyboard focus; a window that went away as it was found (the first one
+# the video driver made) is looked for again.
+wait_window() {
+    xs_wait_window 2>/dev/null || { sleep 0.3; xs_wait_window; }
+}
+
 # Whether two pictures have the same pixels.
 same_picture() {
     cmp -s "$1" "$2" && return 0
@@ -65,7 +71,7 @@ session() {
     xs_start_x 800x600x24 || return 1
     xs_start_game "$game" --record "$out/keys.rec" --tones-log "$out/window.tones" \
         --final-shot "$out/window.png"
-    xs_wait_window || return 1
+    wait_window || return 1
     # Two sessions run with no delay: the match never waits, the clock stands still while keys
     # keep coming. Every fifth session breaks off in the middle of its match with Ctrl-Break.
     local breaks=$((n % 5 == 1))
@@ -137,14 +143,14 @@ window_replay() {
     xs_start_x 800x600x24 || return 1
     xs_start_game "$game" --replay "$out/keys.rec" --tones-log "$out/again.tones" \
         --final-shot "$out/again.png"
-    xs_wait_window || return 1
+    wait_window || return 1
     press e 8 Up i  # ignored
     xs_wait_exit 20 || return 1
     [[ $XS_GAME_CODE == "$(cat "$out/window.code")" ]] || { echo "replay exit $XS_GAME_CODE"; return 1; }
     cmp -s "$out/window.tones" "$out/again.tones" || { echo "replay tones differ"; return 1; }
     same_picture "$out/window.png" "$out/again.png" || { echo "replay picture differs"; return 1; }
     xs_start_game "$game" --replay "$results/2/keys.rec"
-    xs_wait_window || return 1
+    wait_window || return 1
     sleep 0.5
     press Escape
     xs_wait_exit 5 || return 1
