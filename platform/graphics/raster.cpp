@@ -1,7 +1,9 @@
 #include "platform/graphics/raster.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/devices/machine.h"
 
@@ -9,6 +11,81 @@ namespace {
 
 std::uint8_t* Row(int y) {
     return pc::machine.video.pixels.data() + static_cast<std::ptrdiff_t>(y) * pc::kScreenWidth;
+}
+
+// A sloped line walked from (x1, y1) one step at a time: each step moves one pixel along the
+// longer axis and, when the error term says so, one along the shorter. After k steps the shorter
+// axis has moved ceil((2 k minor - major) / (2 major)) pixels, which lets a walk start and end
+// anywhere along the line exactly as the whole walk would pass there.
+__extension__ using Wide = __int128;
+
+struct LineSteps {
+    std::int64_t major, minor;  // lengths along the longer and shorter axes, major >= minor
+    bool xMajor;
+    std::int64_t first = 0, last = 0;  // the steps to walk, both included
+
+    struct Offsets {
+        std::int64_t x, y;  // pixels moved from the start along each axis
+    };
+    std::int64_t MinorAt(std::int64_t k) const {
+        // Lines between any two int points: the products need more than 64 bits.
+        const Wide num = 2 * Wide{k} * minor - major, den = 2 * Wide{major};
+        return static_cast<std::int64_t>(num <= 0 ? -(-num / den) : (num + den - 1) / den);
+    }
+    // The walk's error term after the moves of `at`.
+    std::int64_t ErrorAt(Offsets at, std::int64_t dx, std::int64_t dy) const {
+        return static_cast<std::int64_t>(Wide{dx} - dy - Wide{at.x} * dy + Wide{at.y} * dx);
+    }
+    Offsets At(std::int64_t k) const {
+        return xMajor ? Offsets{k, MinorAt(k)} : Offsets{MinorAt(k), k};
+    }
+};
+
+// The first step whose offset along the shorter axis is at least `want`, in [lo, hi + 1].
+std::int64_t FirstStepReaching(const LineSteps& line, std::int64_t want, std::int64_t lo,
+                               std::int64_t hi) {
+    ++hi;
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (line.MinorAt(mid) >= want)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// The range of steps of a sloped line from (x1, y1) to (x2, y2) whose points lie on the screen;
+// nothing when none does.
+std::optional<LineSteps> VisibleSteps(int x1, int y1, int x2, int y2) {
+    const std::int64_t dx = std::abs(static_cast<std::int64_t>(x2) - x1);
+    const std::int64_t dy = std::abs(static_cast<std::int64_t>(y2) - y1);
+    LineSteps line{std::max(dx, dy), std::min(dx, dy), dx >= dy};
+    // Along each axis, the offsets from the start that are on the screen: [lo, hi].
+    auto onScreen = [](int from, int towards, int size, std::int64_t& lo, std::int64_t& hi) {
+        if (towards >= from) {
+            lo = -static_cast<std::int64_t>(from);
+            hi = static_cast<std::int64_t>(size) - 1 - from;
+        } else {
+            lo = static_cast<std::int64_t>(from) - (size - 1);
+            hi = from;
+        }
+    };
+    std::int64_t xLo, xHi, yLo, yHi;
+    onScreen(x1, x2, pc::kScreenWidth, xLo, xHi);
+    onScreen(y1, y2, pc::kScreenHeight, yLo, yHi);
+    const std::int64_t majorLo = line.xMajor ? xLo : yLo, majorHi = line.xMajor ? xHi : yHi;
+    const std::int64_t minorLo = line.xMajor ? yLo : xLo, minorHi = line.xMajor ? yHi : xHi;
+    std::int64_t first = std::max<std::int64_t>(majorLo, 0);
+    std::int64_t last = std::min(majorHi, line.major);
+    if (first > last) return std::nullopt;
+    // The shorter axis never moves back, so its visible steps are a range too.
+    first = FirstStepReaching(line, minorLo, first, last);
+    last = FirstStepReaching(line, minorHi + 1, first, last) - 1;
+    if (first > last) return std::nullopt;
+    line.first = first;
+    line.last = last;
+    return line;
 }
 
 }  // namespace
@@ -62,15 +139,20 @@ void RasterPatternLine(int x1, int y1, int x2, int y2, std::uint8_t colour, std:
         return;
     }
 
-    // Any other slope: walk the whole line and keep the points that fall on the screen.
-    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    // Any other slope: the steps whose point can fall on the screen, then the usual walk over
+    // just those, so a line reaching far off the screen costs no more than its visible part.
+    const std::int64_t dx = std::abs(static_cast<std::int64_t>(x2) - x1);
+    const std::int64_t dy = std::abs(static_cast<std::int64_t>(y2) - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-    int err = dx - dy;
-    int x = x1, y = y1;
-    for (long step = 0;; ++step) {
+    const std::optional<LineSteps> steps = VisibleSteps(x1, y1, x2, y2);
+    if (!steps) return;
+    const LineSteps::Offsets at = steps->At(steps->first);
+    std::int64_t err = steps->ErrorAt(at, dx, dy);
+    int x = x1 + sx * static_cast<int>(at.x), y = y1 + sy * static_cast<int>(at.y);
+    for (std::int64_t step = steps->first;; ++step) {
         if (on(step)) RasterPixel(x, y, colour);
-        if (x == x2 && y == y2) break;
-        const int e2 = 2 * err;
+        if (step == steps->last) break;
+        const std::int64_t e2 = 2 * err;
         if (e2 > -dy) {
             err -= dy;
             x += sx;

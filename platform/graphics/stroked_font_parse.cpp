@@ -11,6 +11,11 @@ constexpr std::size_t kEntrySize = 8;
 constexpr std::size_t kGlyphCount = 256;
 constexpr std::size_t kDataStart = kHeaderSize + kGlyphCount * kEntrySize;
 constexpr unsigned kVersion = 1;
+// Bounds that keep drawing any valid font cheap: the bytes of one glyph's strokes, and the screen
+// height that a glyph's full height (ascent plus descent) may cover at the largest size, three
+// times the design size.
+constexpr std::size_t kMaxGlyphBytes = 1024;
+constexpr int kMaxLargestGlyphPixels = 480;
 
 unsigned Read16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return bytes[at] | (static_cast<unsigned>(bytes[at + 1]) << 8);
@@ -25,9 +30,11 @@ int Signed8(std::uint8_t byte) {
 }
 
 // One glyph's stroke data: strokes of a point count (1 to 255) and that many (x, y) byte pairs,
-// filling the glyph's bytes exactly, with every y between the ascent and the descent.
+// filling the glyph's bytes exactly, with every y between the ascent and the descent and every x
+// between minus the glyph height and twice it.
 bool ParseStrokes(std::span<const std::uint8_t> data, const StrokedFont& font,
                   StrokedGlyph& glyph) {
+    const int height = font.ascent + font.descent;
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t count = data[pos++];
@@ -35,7 +42,8 @@ bool ParseStrokes(std::span<const std::uint8_t> data, const StrokedFont& font,
         std::vector<StrokedPoint>& stroke = glyph.strokes.emplace_back();
         for (std::size_t i = 0; i < count; ++i, pos += 2) {
             StrokedPoint p{Signed8(data[pos]), Signed8(data[pos + 1])};
-            if (p.y < -font.ascent || p.y > font.descent) return false;
+            if (p.y < -font.ascent || p.y > font.descent || p.x < -height || p.x > 2 * height)
+                return false;
             stroke.push_back(p);
         }
     }
@@ -58,6 +66,10 @@ std::optional<StrokedFont> ParseStrokedFont(std::span<const std::uint8_t> bytes)
     if (font.designCapPixels < 1 || font.capHeight < 1 || font.capHeight > 127 ||
         font.ascent < font.capHeight || font.ascent > 128 || font.descent > 127)
         return std::nullopt;
+    // Size 10 draws a font unit designCap * 3 / capHeight pixels long.
+    if (font.designCapPixels * (font.ascent + font.descent) * 3 >
+        kMaxLargestGlyphPixels * font.capHeight)
+        return std::nullopt;
     std::uint32_t dataSize = Read32(bytes, 12);
     if (bytes.size() - kDataStart != dataSize) return std::nullopt;
     std::span<const std::uint8_t> data = bytes.subspan(kDataStart);
@@ -66,7 +78,8 @@ std::optional<StrokedFont> ParseStrokedFont(std::span<const std::uint8_t> bytes)
         std::size_t entry = kHeaderSize + code * kEntrySize;
         std::size_t offset = Read32(bytes, entry);
         std::size_t length = Read16(bytes, entry + 4);
-        if (offset > data.size() || data.size() - offset < length || bytes[entry + 7] != 0)
+        if (offset > data.size() || data.size() - offset < length || length > kMaxGlyphBytes ||
+            bytes[entry + 7] != 0)
             return std::nullopt;
         StrokedGlyph& glyph = font.glyphs[code];
         glyph.advance = bytes[entry + 6];

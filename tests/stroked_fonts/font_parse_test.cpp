@@ -85,6 +85,84 @@ TEST(StrokedFontParse, DamagedFilesAreRefused) {
     }
 }
 
+// A font file of our own making: every glyph drawn by the same strokes, each a list of points.
+struct FontSpec {
+    int designCap = 12, capHeight = 21, ascent = 28, descent = 7;
+    std::vector<std::vector<std::pair<int, int>>> strokes;
+};
+
+Bytes MakeFont(const FontSpec& spec) {
+    Bytes data;
+    for (const auto& stroke : spec.strokes) {
+        data.push_back(static_cast<std::uint8_t>(stroke.size()));
+        for (auto [x, y] : stroke)
+            data.insert(data.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)});
+    }
+    Bytes b(kDataStart, 0);
+    b[0] = 'B', b[1] = 'V', b[2] = 'S', b[3] = 'F', b[4] = 1, b[7] = 1;  // version 1, 256 glyphs
+    b[8] = static_cast<std::uint8_t>(spec.designCap);
+    b[9] = static_cast<std::uint8_t>(spec.capHeight);
+    b[10] = static_cast<std::uint8_t>(spec.ascent);
+    b[11] = static_cast<std::uint8_t>(spec.descent);
+    Put32(b, kDataSizeField, static_cast<std::uint32_t>(data.size()));
+    for (int code = 0; code < 256; ++code) {
+        const std::size_t entry = 16 + 8 * static_cast<std::size_t>(code);
+        b[entry + 4] = static_cast<std::uint8_t>(data.size() & 0xFF);
+        b[entry + 5] = static_cast<std::uint8_t>(data.size() >> 8);
+        b[entry + 6] = 20;  // advance
+    }
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// `count` strokes of `points` points each, all at (x, y).
+std::vector<std::vector<std::pair<int, int>>> Strokes(int count, int points, int x = 0, int y = 0) {
+    return std::vector(static_cast<std::size_t>(count),
+                       std::vector(static_cast<std::size_t>(points), std::pair{x, y}));
+}
+
+// Four strokes of `total` points between them, as even as can be.
+std::vector<std::vector<std::pair<int, int>>> StrokesOfPoints(int total) {
+    auto strokes = Strokes(4, total / 4);
+    for (int i = 0; i < total % 4; ++i)
+        strokes[static_cast<std::size_t>(i)].emplace_back(0, 0);
+    return strokes;
+}
+
+// What keeps drawing any accepted font cheap: each limit at its edge is accepted, one past it
+// refused.
+TEST(StrokedFontParse, FontsBeyondTheLimitsAreRefused) {
+    struct Case {
+        const char* what;
+        FontSpec spec;
+        bool valid;
+    };
+    const int h = 28 + 7;
+    const Case cases[] = {
+        {"a plain font", {.strokes = Strokes(2, 3)}, true},
+        // Four strokes of 1 + 2 * points bytes: 1024 bytes for 510 points, 1026 for 511.
+        {"1024 bytes of strokes", {.strokes = StrokesOfPoints(510)}, true},
+        {"1026 bytes of strokes", {.strokes = StrokesOfPoints(511)}, false},
+        {"x at minus the height", {.strokes = Strokes(1, 1, -h)}, true},
+        {"x past minus the height", {.strokes = Strokes(1, 1, -h - 1)}, false},
+        {"x at twice the height", {.strokes = Strokes(1, 1, 2 * h)}, true},
+        {"x past twice the height", {.strokes = Strokes(1, 1, 2 * h + 1)}, false},
+        // 480 * 21 / (35 * 3) = 96 pixels of design cap: 480 pixels tall at size 10.
+        {"full height at size 10 on the screen", {.designCap = 96, .strokes = Strokes(1, 2)}, true},
+        {"full height at size 10 taller", {.designCap = 97, .strokes = Strokes(1, 2)}, false},
+        // 128 strokes of 255 points far off, at 255 pixels a font unit: a minute to draw a menu.
+        {"a huge font of far-off points",
+         {.designCap = 255,
+          .capHeight = 1,
+          .ascent = 1,
+          .descent = 0,
+          .strokes = Strokes(128, 255, 127, 0)},
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseStrokedFont(MakeFont(c.spec)).has_value(), c.valid) << c.what;
+}
+
 // Every shorter file is refused, also when its header claims exactly the data that is left.
 TEST(StrokedFontParse, EveryTruncationIsRefused) {
     const Bytes intact = BuiltFontBytes("TRIP.CHR");
