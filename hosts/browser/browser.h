@@ -1,0 +1,57 @@
+// The browser host's pieces. The program runs on the page's only thread: it suspends (ASYNCIFY)
+// inside the host calls, and the page's events, timers and frames run while it is suspended.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/devices/pc_keyboard.h"
+
+namespace browser {
+
+// --- What the page provides (page_bridge.cpp).
+
+// Milliseconds on the page's monotonic clock.
+double PageNow();
+// The local time of day now, in hundredths of a second since midnight.
+std::uint32_t PageTimeOfDay();
+// Suspends the program for about `ms` milliseconds (0: only lets the page run).
+void PageSleep(double ms);
+// Suspends the program until the page's key handler has posted something.
+void PageAwaitKey();
+// Tells the page the program is about to suspend with a picture it may not have shown yet.
+void PageRequestFrame();
+// Puts the part `dirty` of an RGBA picture on the canvas.
+struct Box {
+    int x, y, width, height;
+};
+void PagePresent(const std::uint8_t* rgba, int width, int height, bool textMode, Box dirty);
+// The speaker changes to `hz` (0: off) at program time `clockMs`.
+void PageSpeaker(int hz, double clockMs);
+// Standard output, as UTF-8.
+void PageWriteStdout(std::string_view utf8);
+// The program ended with `code`.
+void PageExited(int code);
+// A key (or Ctrl-Break) entered the keyboard buffer at this moment: the page's log of the session.
+void PageKeyEntered(double clockMs, double call, bool ctrlBreak, std::uint8_t character,
+                    std::uint8_t scanCode);
+// Never returns: the program stays suspended for good.
+[[noreturn]] void PagePark();
+
+// --- The canvas (screen.cpp).
+
+// Shows the video memory if it changed since last shown, or when the cursor's phase did.
+void ShowVideo(bool cursorOn);
+
+// --- Keys (key_codes.cpp).
+
+struct PcKey {
+    std::uint8_t scanCode;  // set 1
+    pc::KeyBlock block;
+};
+
+// The PC key at a KeyboardEvent.code ("KeyA", "ArrowUp", "Numpad5"...), if the PC has it.
+std::optional<PcKey> PcKeyForCode(std::string_view code);
+
+}  // namespace browser

@@ -1,0 +1,122 @@
+// The host functions as the browser provides them. The program suspends only in here; keys posted
+// by the page's key handler meanwhile enter the buffer at the next host call, as on every host.
+#include <cstdio>
+#include <string>
+
+#include "hosts/browser/browser.h"
+#include "hosts/browser/pacing.h"
+#include "hosts/common/key_entry.h"
+#include "platform/cp850.h"
+#include "platform/devices/machine.h"
+#include "platform/host.h"
+
+namespace browser {
+namespace {
+
+// A data file larger than this is not one of ours.
+constexpr long kLargestFile = 16L * 1024 * 1024;
+
+void Suspend(double ms) {
+    PageRequestFrame();
+    PageSleep(ms);
+    pacing.Resumed(PageNow());
+}
+
+void EnterKeysNow() {
+    key_entry::BeginCall();
+    key_entry::EnterPosted();
+    key_entry::Drive();
+}
+
+}  // namespace
+}  // namespace browser
+
+namespace host {
+
+using browser::pacing;
+
+void WaitMilliseconds(std::uint32_t ms) {
+    const double sleep = pacing.Wait(ms, browser::PageNow());
+    if (sleep > 0 || pacing.MustYield(browser::PageNow())) browser::Suspend(sleep);
+    key_entry::AdvanceClock(ms);
+    browser::EnterKeysNow();
+}
+
+void WaitForKey(bool orBreak) {
+    browser::EnterKeysNow();
+    auto ready = [orBreak] {
+        return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
+    };
+    if (ready()) return;
+    // While blocked, the program clock runs with real time.
+    browser::PageRequestFrame();
+    const double start = browser::PageNow();
+    const std::uint64_t startClock = key_entry::Now().clockMs;
+    while (!ready()) {
+        browser::PageAwaitKey();
+        const double blocked = browser::PageNow() - start;
+        key_entry::SetClock(startClock + static_cast<std::uint64_t>(blocked));
+        key_entry::EnterPosted();
+    }
+    pacing.Blocked(browser::PageNow());
+}
+
+void PollKeyboard() {
+    if (pacing.MustYield(browser::PageNow())) browser::Suspend(0);
+    browser::EnterKeysNow();
+}
+
+void Speaker(int hz) {
+    browser::PageSpeaker(hz > 0 ? hz : 0, static_cast<double>(key_entry::Now().clockMs));
+}
+
+std::uint32_t TimeOfDayHundredths() {
+    return key_entry::TimeOfDayHundredths();
+}
+
+void WriteStdout(std::string_view bytes) {
+    // The page shows text as Unicode; control bytes (the line ends) pass as they are.
+    std::string utf8;
+    for (const char byte : bytes) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        const char32_t ch = code < 0x20 ? code : cp850::kUnicode[code];
+        if (ch < 0x80) {
+            utf8 += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (ch >> 6));
+            utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (ch >> 12));
+            utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
+    browser::PageWriteStdout(utf8);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[4096];
+    bool ok = true;
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (static_cast<long>(bytes.size()) > browser::kLargestFile) ok = false;
+        if (got < sizeof chunk || !ok) break;
+    }
+    if (std::ferror(file)) ok = false;  // a folder, for one
+    std::fclose(file);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+void Exit(int code) {
+    // The canvas keeps the last picture: a stop's report stays on the text console.
+    browser::ShowVideo(false);
+    browser::PageExited(code);
+    browser::PagePark();
+}
+
+}  // namespace host

@@ -1,0 +1,64 @@
+// The game in a web page. The module starts the program at once; the page's key handler and
+// frame callbacks call the exported functions below while the program is suspended.
+#include <emscripten.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "game/program.h"
+#include "hosts/browser/browser.h"
+#include "hosts/browser/pacing.h"
+#include "hosts/common/key_entry.h"
+
+namespace {
+
+char keyCode[32];  // the KeyboardEvent.code of the key being pressed, written by the page
+
+// The page keeps a log of when each key entered, so that a session can be replayed elsewhere.
+void TellPage(const key_entry::Moment& moment, const key_entry::Entry& entry) {
+    browser::PageKeyEntered(static_cast<double>(moment.clockMs), static_cast<double>(moment.call),
+                            entry.ctrlBreak, entry.key.character, entry.key.scanCode);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* brimvolt_key_code() {
+    return keyCode;
+}
+
+// A key went down; `modifiers` are the PC's shift flags (pc::kShift...). Returns whether the key
+// is one of the PC's, which the page then keeps from the browser.
+EMSCRIPTEN_KEEPALIVE int brimvolt_key_down(unsigned modifiers) {
+    const std::string_view code(keyCode, strnlen(keyCode, sizeof keyCode));
+    if ((modifiers & pc::kCtrl) && (code == "Pause" || code == "ScrollLock")) {
+        key_entry::Post({.ctrlBreak = true});
+        return 1;
+    }
+    const auto pcKey = browser::PcKeyForCode(code);
+    if (!pcKey) return 0;
+    const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, modifiers);
+    if (bios) key_entry::Post({.key = *bios});  // a full buffer drops it on entry, as on a PC
+    return 1;
+}
+
+// The program clock, for the page's measure of the tick rate.
+EMSCRIPTEN_KEEPALIVE double brimvolt_clock() {
+    return static_cast<double>(key_entry::Now().clockMs);
+}
+
+// Shows the picture if it changed; `cursorOn` is the text cursor's blink phase.
+EMSCRIPTEN_KEEPALIVE void brimvolt_show(int cursorOn) {
+    browser::ShowVideo(cursorOn != 0);
+}
+
+}  // extern "C"
+
+int main() {
+    key_entry::Reset();
+    key_entry::SetStartTimeOfDay(browser::PageTimeOfDay());
+    key_entry::SetObserver(TellPage);
+    browser::pacing.Start(browser::PageNow());
+    RunProgram();
+}

@@ -1,0 +1,32 @@
+// When the browser host lets the page run. Browsers clamp short timers to about 4 ms, so the
+// program's waits run to a deadline: a wait too short to sleep is owed and paid at a later one,
+// and a delay of 1 still gives 1,000 ticks a second on average. A program that computes without
+// waiting still lets the page run every 16 ms, so that it stays alive.
+#pragma once
+
+#include <cstdint>
+
+namespace browser {
+
+struct Pacing {
+    static constexpr double kShortestSleepMs = 4;  // what browsers clamp timers to
+    static constexpr double kLongestRunMs = 16;    // computing without letting the page run
+    static constexpr double kMostBehindMs = 100;   // later than this, the lost time is let go
+
+    double deadline = 0;    // when the program's waits so far should have passed
+    double lastResume = 0;  // when the program last got the page's thread back
+
+    void Start(double now);
+    // The program waits `ms` at `now`: how long to sleep now, 0 when it is owed.
+    double Wait(std::uint32_t ms, double now);
+    // Whether the program has computed long enough that the page must run now.
+    bool MustYield(double now) const;
+    // The program got the thread back at `now` after a sleep.
+    void Resumed(double now);
+    // ...after blocking for a key: that time was the player's, not owed to the waits.
+    void Blocked(double now);
+};
+
+inline Pacing pacing;
+
+}  // namespace browser

@@ -1,0 +1,98 @@
+// The canvas: the video memory scanned out as the monitor shows it, put on the page only when it
+// changed, so an idle program costs the page nothing. On the text screen both phases of the
+// cursor are kept ready, and a blink puts back only the few pixels the cursor covers.
+#include <algorithm>
+#include <vector>
+
+#include "hosts/browser/browser.h"
+#include "platform/devices/machine.h"
+#include "platform/devices/scanout.h"
+
+namespace browser {
+namespace {
+
+struct Shown {
+    bool any = false;
+    pc::Video video;  // what the canvas shows
+    bool cursorOn = false;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba[2];  // the picture without and with the cursor
+    // Where the two differ: what a blink repaints.
+    int blinkLeft = 0, blinkTop = 0, blinkRight = 0, blinkBottom = 0;
+};
+
+Shown shown;
+pc::Picture scanned;
+
+bool SamePicture(const pc::Video& a, const pc::Video& b) {
+    if (a.mode != b.mode || a.palette != b.palette || a.backgroundColour != b.backgroundColour)
+        return false;
+    if (a.mode == pc::VideoMode::Graphics) return a.pixels == b.pixels;
+    return a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow && a.cells == b.cells;
+}
+
+void ToRgba(const pc::Picture& picture, std::vector<std::uint8_t>& out) {
+    out.resize(picture.pixels.size() * 4);
+    std::uint8_t* at = out.data();
+    for (const pc::Rgb& pixel : picture.pixels) {
+        *at++ = pixel.r;
+        *at++ = pixel.g;
+        *at++ = pixel.b;
+        *at++ = 0xFF;
+    }
+}
+
+void FindBlinkBox() {
+    shown.blinkLeft = shown.width;
+    shown.blinkTop = shown.height;
+    shown.blinkRight = shown.blinkBottom = 0;
+    const auto& off = shown.rgba[0];
+    const auto& on = shown.rgba[1];
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * shown.width + x) * 4;
+            if (off[i] == on[i] && off[i + 1] == on[i + 1] && off[i + 2] == on[i + 2]) continue;
+            shown.blinkLeft = std::min(shown.blinkLeft, x);
+            shown.blinkTop = std::min(shown.blinkTop, y);
+            shown.blinkRight = std::max(shown.blinkRight, x + 1);
+            shown.blinkBottom = std::max(shown.blinkBottom, y + 1);
+        }
+    }
+}
+
+}  // namespace
+
+void ShowVideo(bool cursorOn) {
+    const pc::Video& video = pc::machine.video;
+    const bool text = video.mode != pc::VideoMode::Graphics;
+    if (!text) cursorOn = false;
+    const int phase = cursorOn ? 1 : 0;
+    if (shown.any && SamePicture(shown.video, video)) {
+        if (shown.cursorOn == cursorOn) return;
+        shown.cursorOn = cursorOn;
+        if (shown.blinkRight > shown.blinkLeft)
+            PagePresent(shown.rgba[phase].data(), shown.width, shown.height, text,
+                        {shown.blinkLeft, shown.blinkTop, shown.blinkRight - shown.blinkLeft,
+                         shown.blinkBottom - shown.blinkTop});
+        return;
+    }
+    shown.any = true;
+    shown.video = video;
+    shown.cursorOn = cursorOn;
+    pc::ScanOut(video, scanned, false);
+    shown.width = scanned.width;
+    shown.height = scanned.height;
+    ToRgba(scanned, shown.rgba[0]);
+    if (text) {
+        pc::ScanOut(video, scanned, true);
+        ToRgba(scanned, shown.rgba[1]);
+        FindBlinkBox();
+    } else {
+        shown.blinkLeft = shown.blinkRight = 0;
+    }
+    PagePresent(shown.rgba[phase].data(), shown.width, shown.height, text,
+                {0, 0, shown.width, shown.height});
+}
+
+}  // namespace browser

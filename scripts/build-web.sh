@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the game for the web browser and writes the whole static site into build-web/site/
+# (index.html and what it loads). Run from the repository's root.
+#
+#   scripts/build-web.sh [--without-data-files] [--out DIR]
+#
+# --without-data-files leaves the data files out of the browser's file system (the program then
+# stops with its missing-driver report); --out writes the site elsewhere than build-web/site/.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+
+data_files=ON
+site="$here/build-web/site"
+while (($#)); do
+  case "$1" in
+    --without-data-files) data_files=OFF ;;
+    --out) site="$(realpath -m "$2")"; shift ;;
+    *) echo "usage: scripts/build-web.sh [--without-data-files] [--out DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if ! command -v em++ >/dev/null; then
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "Installing Debian package: emscripten"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Lock::Timeout=600 emscripten </dev/null >/dev/null
+  else
+    echo "The web build needs em++. Install it with:  sudo apt-get install emscripten" >&2
+    exit 1
+  fi
+fi
+
+# The build-time converters run natively; the cross build imports them.
+echo "Building the converters into build-web/tools/"
+cmake -S . -B build-web/tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIM_WINDOW=OFF \
+  -DBRIM_HEADLESS=OFF -DBRIM_TESTS=OFF -DBRIM_BENCH=OFF >/dev/null
+ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont
+
+echo "Building the program for the browser into build-web/wasm/"
+# em++'s JavaScript tools need Debian's acorn, which a Node.js from elsewhere does not look for.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DBRIM_NATIVE_TOOLS="$here/build-web/tools/brim-tools.cmake" \
+  -DBRIM_BROWSER_DATA_FILES="$data_files" >/dev/null
+ninja -C build-web/wasm --quiet brimvolt-web
+
+echo "Writing the site into ${site#"$here/"}/"
+rm -rf "$site"
+mkdir -p "$site"
+cp hosts/browser/site/index.html build-web/wasm/bin/brimvolt.js build-web/wasm/bin/brimvolt.wasm \
+  "$site/"
+# The offline cache is named for this build, so a new build replaces what browsers keep.
+version=$(cat "$site/index.html" "$site/brimvolt.js" "$site/brimvolt.wasm" | sha256sum | cut -c1-16)
+sed "s/@VERSION@/$version/" hosts/browser/site/sw.js >"$site/sw.js"

@@ -1,0 +1,387 @@
+// The game's web page end to end in headless Chromium: the same program as the headless runner,
+// so every picture, tone and exit is checked against a headless run of the very keys the page
+// entered, at the same program times (the page logs each key's moment). Then the figures the
+// page is judged by are measured and printed, not asserted: the machines are shared and noisy.
+//
+//   node page_test.mjs     (after scripts/build-web.sh, the --without-data-files site in
+//                           build-web/site-without-data/, and build/bin/brimvolt-headless)
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
+
+import { chromium } from "playwright-core";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const sites = {
+  "/": path.join(root, "build-web/site"),
+  "/without-data/": path.join(root, "build-web/site-without-data"),
+};
+const headlessRunner = path.join(root, "build/bin/brimvolt-headless");
+const kClock = "12:00:00";
+
+// --- Checks and the report.
+let passed = 0;
+const failures = [];
+function Check(name, ok, detail = "") {
+  if (ok) {
+    passed++;
+    console.log(`ok   ${name}`);
+  } else {
+    failures.push(name);
+    console.log(`FAIL ${name}${detail ? ": " + detail : ""}`);
+  }
+}
+const figures = [];
+function Figure(name, value, target) {
+  figures.push(`${name}: ${value} (target ${target})`);
+}
+
+// --- A static file server for the sites, on this machine only.
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+function Serve() {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://localhost");
+    const prefix = url.pathname.startsWith("/without-data/") ? "/without-data/" : "/";
+    let relative = decodeURIComponent(url.pathname.slice(prefix.length)) || "index.html";
+    const file = path.join(sites[prefix], path.normalize(relative));
+    if (!file.startsWith(sites[prefix]) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
+      "Cache-Control": "no-cache",
+    });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// --- The headless runner, fed the keys the page entered.
+const kKeyNames = { 8: "Backspace", 9: "Tab", 13: "Enter", 27: "Esc", 32: "Space" };
+function ScriptFor(keys) {
+  const lines = [];
+  let clock = 0;
+  for (const key of keys) {
+    if (key.clockMs > clock) lines.push(`wait ${key.clockMs - clock}`);
+    clock = key.clockMs;
+    if (key.ctrlBreak) lines.push("key CtrlBreak");
+    else if (kKeyNames[key.character]) lines.push(`key ${kKeyNames[key.character]}`);
+    else if (key.character > 32 && key.character < 127)
+      lines.push(`key ${String.fromCharCode(key.character)}`);
+    else throw new Error(`no script name for key ${JSON.stringify(key)}`);
+  }
+  return lines.join("\n") + "\n";
+}
+
+function RunHeadless(keys, { withData = true } = {}) {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), "brimvolt-page-"));
+  // The runner reads its data files from its current directory: bin/, or an empty folder.
+  const cwd = withData ? path.dirname(headlessRunner) : out;
+  const run = spawnSync(headlessRunner, ["--keys", "-", "--out", out, "--clock", kClock], {
+    cwd, input: ScriptFor(keys), encoding: "latin1",
+  });
+  const tones = fs.existsSync(path.join(out, "tones.log"))
+    ? fs.readFileSync(path.join(out, "tones.log"), "utf8").trim().split("\n").filter(Boolean)
+    : [];
+  return { code: run.status, stdout: run.stdout, final: path.join(out, "final.png"), tones, out };
+}
+
+// An 8-bit RGB PNG, as the runner writes its shots, to {width, height, rgb}.
+function ReadPng(file) {
+  const bytes = fs.readFileSync(file);
+  let offset = 8, width = 0, height = 0;
+  const idat = [];
+  while (offset < bytes.length) {
+    const length = bytes.readUInt32BE(offset);
+    const type = bytes.toString("latin1", offset + 4, offset + 8);
+    const data = bytes.subarray(offset + 8, offset + 8 + length);
+    if (type === "IHDR") {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[9] !== 2 || data[12] !== 0) throw new Error(`${file}: not 8-bit RGB`);
+    } else if (type === "IDAT") idat.push(data);
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * 3;
+  const rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
+      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      let value = line[x];
+      if (filter === 1) value += a;
+      else if (filter === 2) value += b;
+      else if (filter === 3) value += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        value += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rgb[y * stride + x] = value & 0xff;
+    }
+  }
+  return { width, height, rgb };
+}
+
+// --- The page.
+// Waits until the program blocks for a key with `keyCount` keys entered and its picture shown
+// (on the text screen, in the cursor's off phase, as shots leave the cursor out).
+async function Settle(page, keyCount, timeout = 20000) {
+  await page.waitForFunction(
+    (n) => brimvolt.keys.length === n && brimvolt.blocked && !brimvolt.framePending &&
+      brimvolt.frames > 0 && !brimvolt.cursorShown,
+    keyCount, { timeout, polling: 10 });
+}
+
+async function CanvasRgb(page) {
+  for (;;) {
+    const shot = await page.evaluate(() => {
+      if (brimvolt.cursorShown || brimvolt.framePending) return null;
+      const canvas = document.querySelector("canvas");
+      const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+      const rgb = new Uint8Array(canvas.width * canvas.height * 3);
+      for (let i = 0, j = 0; i < data.length; i += 4) {
+        rgb[j++] = data[i];
+        rgb[j++] = data[i + 1];
+        rgb[j++] = data[i + 2];
+      }
+      let text = "";
+      for (let i = 0; i < rgb.length; i += 8192)
+        text += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
+      return { width: canvas.width, height: canvas.height, rgb: btoa(text) };
+    });
+    if (shot) return { ...shot, rgb: Buffer.from(shot.rgb, "base64") };
+    await page.waitForTimeout(20);
+  }
+}
+
+function DifferingPixels(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return Infinity;
+  let count = 0;
+  for (let i = 0; i < a.rgb.length; i += 3)
+    if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2])
+      count++;
+  return count;
+}
+
+// The menu's processor label: the browser has no processor probes, so it shows the label for
+// "nothing matched" where the runner shows this machine's processor.
+const kProcessorLabelRows = { from: 80, to: 120 };
+
+async function CompareWithHeadless(page, name, except = null) {
+  const keys = await page.evaluate(() => brimvolt.keys);
+  const run = RunHeadless(keys);
+  const canvas = await CanvasRgb(page);
+  const shot = fs.existsSync(run.final) ? ReadPng(run.final) : null;
+  if (except && shot && shot.width === canvas.width) {
+    for (const picture of [canvas, shot])
+      picture.rgb.fill(0, except.from * picture.width * 3, except.to * picture.width * 3);
+    name += ` outside rows ${except.from} to ${except.to - 1}`;
+  }
+  const differing = shot ? DifferingPixels(canvas, shot) : -1;
+  Check(`${name}: canvas equals the headless shot`, differing === 0,
+    `${differing} pixels differ (canvas ${canvas.width}x${canvas.height})`);
+  return run;
+}
+
+async function Press(page, ...keys) {
+  for (const key of keys) await page.keyboard.press(key);
+}
+
+async function Open(context, url) {
+  const page = await context.newPage();
+  page.on("pageerror", (error) => Check(`no page error (${error.message})`, false));
+  await page.goto(url);
+  return page;
+}
+
+// --- The sessions.
+async function PlayWholeSession(context, base) {
+  const page = await Open(context, `${base}/?clock=${kClock}`);
+  await Settle(page, 0);
+  Figure("page load to the help screen (first load)",
+    `${(await page.evaluate(() => brimvolt.firstFrameMs)).toFixed(1)} ms`, "< 100 ms");
+  await CompareWithHeadless(page, "help screen");
+
+  // The delay, typed with an edit: 15, back, 0.
+  await Press(page, "Digit1", "Digit5", "Backspace", "Digit0", "Enter");
+  await Settle(page, 5);
+  await CompareWithHeadless(page, "menu", kProcessorLabelRows);
+
+  // A two-player match, steered, to its outcome screen.
+  await Press(page, "Digit2", "Enter");
+  await page.waitForTimeout(300);
+  await Press(page, "KeyE");
+  await page.waitForTimeout(400);
+  await Press(page, "Digit5");
+  await Settle(page, 9);
+  const match = await CompareWithHeadless(page, "outcome after a steered match");
+  const speaker = await page.evaluate(() => brimvolt.speaker);
+  const tones = speaker.map((s) => (s.hz ? `${s.clockMs} on ${s.hz}` : `${s.clockMs} off`));
+  Check("crash tones: the page's speaker changes equal the runner's", tones.length > 0 &&
+    JSON.stringify(tones) === JSON.stringify(match.tones),
+    `page ${JSON.stringify(tones)} runner ${JSON.stringify(match.tones)}`);
+  const scheduled = [];
+  for (let i = 0; i + 1 < speaker.length; i++) {
+    if (speaker[i].hz === 0) continue;
+    const length = (speaker[i + 1].at - speaker[i].at) * 1000;
+    scheduled.push({ hz: speaker[i].hz, ms: Math.round(length * 1000) / 1000 });
+  }
+  Check("crash tones: each is scheduled to last 50 ms of audio time",
+    scheduled.length > 0 && scheduled.every((tone) => Math.abs(tone.ms - 50) < 0.01),
+    JSON.stringify(scheduled));
+
+  // Back to the menu, leave with 5: the farewell, then a key ends the program with 0.
+  await Press(page, "Space");
+  await Settle(page, 10);
+  await Press(page, "Digit5", "Enter");
+  await Settle(page, 12);
+  await CompareWithHeadless(page, "farewell");
+  await Press(page, "Space");
+  await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 5000 });
+  const end = await page.evaluate(() => ({
+    code: brimvolt.exitCode, stdout: brimvolt.stdout,
+    shown: !document.getElementById("ended").hidden &&
+      document.getElementById("exit-code").textContent,
+  }));
+  Check("farewell: exit code 0 shown on the page", end.code === 0 && /exit code 0\b/.test(end.shown),
+    JSON.stringify(end));
+
+  // Again, then Ctrl+Pause at the delay prompt: "^C" and 255, as the runner gives for Ctrl-Break.
+  await page.click("#again");
+  await Settle(page, 0);
+  await page.keyboard.press("Control+Pause");
+  await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 5000 });
+  const stop = await page.evaluate(() => ({ code: brimvolt.exitCode, stdout: brimvolt.stdout,
+    keys: brimvolt.keys }));
+  const runner = RunHeadless(stop.keys);
+  Check("Ctrl+Pause: ^C and exit code 255, as in the runner",
+    stop.code === 255 && stop.stdout === "^C\r\n" && runner.code === 255 &&
+      runner.stdout === stop.stdout, JSON.stringify({ stop, runner: runner.code }));
+  await page.close();
+}
+
+async function WithoutDataFiles(context, base) {
+  const page = await Open(context, `${base}/without-data/?clock=${kClock}`);
+  await Settle(page, 0);
+  await Press(page, "Digit1", "Digit0", "Enter");
+  await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 5000 });
+  const stop = await page.evaluate(() => ({ code: brimvolt.exitCode, stdout: brimvolt.stdout,
+    keys: brimvolt.keys, shown: document.getElementById("stdout").textContent }));
+  const runner = RunHeadless(stop.keys, { withData: false });
+  Check("without the data files: the runner's report and exit code, shown on the page",
+    stop.code === runner.code && stop.code !== 0 && stop.stdout === runner.stdout &&
+      stop.shown === stop.stdout, JSON.stringify({ stop, runner }));
+  await page.close();
+}
+
+async function Offline(context, base) {
+  const page = await Open(context, `${base}/?clock=${kClock}`);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await context.setOffline(true);
+  await page.reload();
+  try {
+    await Settle(page, 0, 5000);
+    Check("offline: the page loads again from its cache", true);
+  } catch (error) {
+    Check("offline: the page loads again from its cache", false, error.message);
+  }
+  await context.setOffline(false);
+  await page.close();
+}
+
+// --- The figures.
+async function MainThreadBusy(page, spanMs) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const taskTime = async () =>
+    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+  const before = await taskTime();
+  const start = Date.now();
+  await page.waitForTimeout(spanMs);
+  const busy = (await taskTime()) - before;
+  const span = (Date.now() - start) / 1000;
+  await cdp.detach();
+  return `${((busy / span) * 100).toFixed(2)} %`;
+}
+
+async function Measure(context, base) {
+  for (const name of ["brimvolt.wasm", "brimvolt.js"]) {
+    const bytes = fs.readFileSync(path.join(sites["/"], name));
+    Figure(`${name} gzipped`, `${zlib.gzipSync(bytes, { level: 9 }).length} bytes`, "");
+  }
+  const total = ["brimvolt.wasm", "brimvolt.js"].reduce((sum, name) => sum +
+    zlib.gzipSync(fs.readFileSync(path.join(sites["/"], name)), { level: 9 }).length, 0);
+  Figure(".wasm + .js + data gzipped (the data files are inside)", `${total} bytes`, "< 60 KB");
+
+  const loads = [];
+  for (let i = 0; i < 5; i++) {
+    const page = await Open(context, `${base}/?clock=${kClock}`);
+    await Settle(page, 0);
+    loads.push(await page.evaluate(() => brimvolt.firstFrameMs));
+    if (i === 4) {
+      Figure("main thread at the text prompt", await MainThreadBusy(page, 3000), "< 3 %");
+      await Press(page, "Digit1", "Digit0", "Enter");
+      await Settle(page, 3);
+      Figure("main thread at the menu", await MainThreadBusy(page, 3000), "< 0.5 %");
+    }
+    await page.close();
+  }
+  loads.sort((a, b) => a - b);
+  Figure("page load to the help screen (cached, median of 5)", `${loads[2].toFixed(1)} ms`,
+    "< 100 ms");
+
+  for (const delay of [1, 10, 20]) {
+    const page = await Open(context, `${base}/?clock=${kClock}`);
+    await Settle(page, 0);
+    await page.keyboard.type(String(delay));
+    await Press(page, "Enter");
+    await Settle(page, String(delay).length + 1);
+    await Press(page, "Digit2", "Enter");
+    // From shortly after the start of the match to its first crash tone.
+    await page.waitForTimeout(100);
+    const start = await page.evaluate(() => ({ clock: brimvolt.clock(), real: performance.now() }));
+    await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
+    const crash = await page.evaluate(() => brimvolt.speaker[0]);
+    const rate = (crash.clockMs - start.clock) / (crash.realMs - start.real);
+    Figure(`tick rate at delay ${delay}`, `${(rate * 100).toFixed(2)} % of nominal over ` +
+      `${Math.round(crash.realMs - start.real)} ms`, "within 1 %");
+    await page.close();
+  }
+}
+
+// --- Run.
+const executablePath = execFileSync("bash", ["-c", "command -v chromium || command -v chromium-browser"],
+  { encoding: "utf8" }).trim();
+const server = await Serve();
+const base = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch({
+  executablePath,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"],
+});
+try {
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  await PlayWholeSession(context, base);
+  await WithoutDataFiles(context, base);
+  await Offline(await browser.newContext(), base);
+  await Measure(await browser.newContext(), base);
+} catch (error) {
+  Check(`the test ran to its end (${error.stack})`, false);
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log("\nFigures (reported, not asserted):");
+for (const line of figures) console.log("  " + line);
+console.log(`\npage: ${passed} passed, ${failures.length} failed`);
+process.exit(failures.length ? 1 : 0);
