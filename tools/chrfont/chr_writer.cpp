@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/graphics/stroked_font.h"
+
 namespace chrfont {
 namespace {
 
@@ -87,6 +89,11 @@ std::optional<std::vector<std::uint8_t>> EncodeChrFont(const std::array<Glyph, 2
     out[11] = static_cast<std::uint8_t>(descent);
     Put32(out, 12, static_cast<std::uint32_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
+    // What the program would refuse is not worth writing.
+    if (!ParseStrokedFont(out)) {
+        error = "the font is beyond the limits of the file format (docs/stroked-font-format.md)";
+        return std::nullopt;
+    }
     return out;
 }
 

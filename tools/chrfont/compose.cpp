@@ -21,6 +21,8 @@ struct Style {
     int Unit(int v) const {
         return static_cast<int>(std::lround(static_cast<double>(v) * capHeight / kShapeCapHeight));
     }
+    // A spacing or size: never less than one unit, whatever the rounding.
+    int Step(int v) const { return std::max(1, Unit(v)); }
 };
 
 struct Box {
@@ -460,7 +462,7 @@ Glyph BoxGlyph(const BoxRecipe& recipe, const Cell& cell, const Style& style) {
     }
     // Double lines: each arm brings two lines to the corners of a small square round the middle;
     // each side of the square without an arm is closed.
-    int d = style.Unit(2);
+    int d = style.Step(2);
     int l = cell.cx - d, r = cell.cx + d, t = cell.cy - d, b = cell.cy + d;
     auto line = [&](Point a, Point z) { glyph.strokes.push_back({a, z}); };
     if (recipe.up)
@@ -485,7 +487,7 @@ Glyph BoxGlyph(const BoxRecipe& recipe, const Cell& cell, const Style& style) {
 // Shades and blocks: horizontal lines `spacing` units apart over part of the cell.
 Glyph Filled(const Cell& cell, int left, int top, int right, int bottom, int spacing) {
     Glyph glyph{true, cell.right, {}};
-    for (int y = top; y <= bottom; y += spacing)
+    for (int y = top; y <= bottom; y += std::max(1, spacing))
         glyph.strokes.push_back({{left, y}, {right, y}});
     return glyph;
 }
@@ -493,11 +495,11 @@ Glyph Filled(const Cell& cell, int left, int top, int right, int bottom, int spa
 std::optional<Glyph> Block(char32_t code, const Cell& cell, const Style& style) {
     switch (code) {
         case U'░':
-            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Unit(6));
+            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Step(6));
         case U'▒':
-            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Unit(4));
+            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Step(4));
         case U'▓':
-            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Unit(2));
+            return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, style.Step(2));
         case U'█':
             return Filled(cell, cell.left, cell.top, cell.right, cell.bottom, 1);
         case U'▄':
@@ -515,7 +517,13 @@ std::optional<Glyph> Block(char32_t code, const Cell& cell, const Style& style) 
 
 }  // namespace
 
-std::array<Glyph, 256> ComposeCodePage850(const SourceFont& font, int accentWeight) {
+std::optional<std::array<Glyph, 256>> ComposeCodePage850(const SourceFont& font, int accentWeight,
+                                                         std::string& error) {
+    if (font.capHeight < kMinComposeCapHeight) {
+        error = "\"H\" is " + std::to_string(font.capHeight) +
+                " units tall; composing needs at least " + std::to_string(kMinComposeCapHeight);
+        return std::nullopt;
+    }
     Style style{font.capHeight, font.xHeight, std::max(1, accentWeight)};
     Style plain = style;
     plain.weight = 1;

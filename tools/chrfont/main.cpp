@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
     std::string error;
     auto source = chrfont::ReadHersheyFont(text.str(), error);
     if (!source) return Fail(input + ": " + error);
-    auto glyphs = chrfont::ComposeCodePage850(*source, accentWeight);
-    auto bytes = chrfont::EncodeChrFont(glyphs, source->capHeight, capPixels, error);
+    auto glyphs = chrfont::ComposeCodePage850(*source, accentWeight, error);
+    if (!glyphs) return Fail(input + ": " + error);
+    auto bytes = chrfont::EncodeChrFont(*glyphs, source->capHeight, capPixels, error);
     if (!bytes) return Fail(input + ": " + error);
 
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
