@@ -43,6 +43,8 @@ void PageKeyEntered(double clockMs, double call, bool ctrlBreak, std::uint8_t ch
 
 // Shows the video memory if it changed since last shown, or when the cursor's phase did.
 void ShowVideo(bool cursorOn);
+// The same, in the cursor's present phase.
+void ShowVideoNow();
 
 // --- Keys (key_codes.cpp).
 

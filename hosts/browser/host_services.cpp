@@ -1,10 +1,10 @@
 // The host functions as the browser provides them. The program suspends only in here; keys posted
 // by the page's key handler meanwhile enter the buffer at the next host call, as on every host.
-#include <cstdio>
 #include <string>
 
 #include "hosts/browser/browser.h"
 #include "hosts/browser/pacing.h"
+#include "hosts/common/desktop_io.h"
 #include "hosts/common/key_entry.h"
 #include "platform/cp850.h"
 #include "platform/devices/machine.h"
@@ -12,9 +12,6 @@
 
 namespace browser {
 namespace {
-
-// A data file larger than this is not one of ours.
-constexpr long kLargestFile = 16L * 1024 * 1024;
 
 void Suspend(double ms) {
     PageRequestFrame();
@@ -48,8 +45,9 @@ void WaitForKey(bool orBreak) {
         return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
     };
     if (ready()) return;
-    // While blocked, the program clock runs with real time.
-    browser::PageRequestFrame();
+    // An idle program's picture goes up at once; while blocked, the program clock runs with
+    // real time.
+    browser::ShowVideoNow();
     const double start = browser::PageNow();
     const std::uint64_t startClock = key_entry::Now().clockMs;
     while (!ready()) {
@@ -95,21 +93,7 @@ void WriteStdout(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[4096];
-    bool ok = true;
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (static_cast<long>(bytes.size()) > browser::kLargestFile) ok = false;
-        if (got < sizeof chunk || !ok) break;
-    }
-    if (std::ferror(file)) ok = false;  // a folder, for one
-    std::fclose(file);
-    if (!ok) return std::nullopt;
-    return bytes;
+    return desktop::ReadWholeFile(name);
 }
 
 void Exit(int code) {

@@ -2,6 +2,7 @@
 // changed, so an idle program costs the page nothing. On the text screen both phases of the
 // cursor are kept ready, and a blink puts back only the few pixels the cursor covers.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "hosts/browser/browser.h"
@@ -47,12 +48,13 @@ void FindBlinkBox() {
     shown.blinkLeft = shown.width;
     shown.blinkTop = shown.height;
     shown.blinkRight = shown.blinkBottom = 0;
-    const auto& off = shown.rgba[0];
-    const auto& on = shown.rgba[1];
+    const std::size_t stride = static_cast<std::size_t>(shown.width) * 4;
     for (int y = 0; y < shown.height; ++y) {
+        const std::uint8_t* off = shown.rgba[0].data() + y * stride;
+        const std::uint8_t* on = shown.rgba[1].data() + y * stride;
+        if (std::memcmp(off, on, stride) == 0) continue;
         for (int x = 0; x < shown.width; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * shown.width + x) * 4;
-            if (off[i] == on[i] && off[i + 1] == on[i + 1] && off[i + 2] == on[i + 2]) continue;
+            if (std::memcmp(off + x * 4, on + x * 4, 4) == 0) continue;
             shown.blinkLeft = std::min(shown.blinkLeft, x);
             shown.blinkTop = std::min(shown.blinkTop, y);
             shown.blinkRight = std::max(shown.blinkRight, x + 1);
@@ -93,6 +95,14 @@ void ShowVideo(bool cursorOn) {
     }
     PagePresent(shown.rgba[phase].data(), shown.width, shown.height, text,
                 {0, 0, shown.width, shown.height});
+}
+
+}  // namespace browser
+
+namespace browser {
+
+void ShowVideoNow() {
+    ShowVideo(shown.cursorOn);
 }
 
 }  // namespace browser

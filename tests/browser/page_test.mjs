@@ -176,9 +176,9 @@ function DifferingPixels(a, b) {
 // "nothing matched" where the runner shows this machine's processor.
 const kProcessorLabelRows = { from: 80, to: 120 };
 
-async function CompareWithHeadless(page, name, except = null) {
+async function CompareWithHeadless(page, name, except = null, options = {}) {
   const keys = await page.evaluate(() => brimvolt.keys);
-  const run = RunHeadless(keys);
+  const run = RunHeadless(keys, options);
   const canvas = await CanvasRgb(page);
   const shot = fs.existsSync(run.final) ? ReadPng(run.final) : null;
   if (except && shot && shot.width === canvas.width) {
@@ -260,9 +260,8 @@ async function PlayWholeSession(context, base) {
   await Settle(page, 0);
   await page.keyboard.press("Control+Pause");
   await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 5000 });
-  const stop = await page.evaluate(() => ({ code: brimvolt.exitCode, stdout: brimvolt.stdout,
-    keys: brimvolt.keys }));
-  const runner = RunHeadless(stop.keys);
+  const stop = await page.evaluate(() => ({ code: brimvolt.exitCode, stdout: brimvolt.stdout }));
+  const runner = await CompareWithHeadless(page, "Ctrl+Pause: the report stays on the screen");
   Check("Ctrl+Pause: ^C and exit code 255, as in the runner",
     stop.code === 255 && stop.stdout === "^C\r\n" && runner.code === 255 &&
       runner.stdout === stop.stdout, JSON.stringify({ stop, runner: runner.code }));
@@ -275,8 +274,9 @@ async function WithoutDataFiles(context, base) {
   await Press(page, "Digit1", "Digit0", "Enter");
   await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 5000 });
   const stop = await page.evaluate(() => ({ code: brimvolt.exitCode, stdout: brimvolt.stdout,
-    keys: brimvolt.keys, shown: document.getElementById("stdout").textContent }));
-  const runner = RunHeadless(stop.keys, { withData: false });
+    shown: document.getElementById("stdout").textContent }));
+  const runner = await CompareWithHeadless(page, "without the data files: the report stays on the " +
+    "screen", null, { withData: false });
   Check("without the data files: the runner's report and exit code, shown on the page",
     stop.code === runner.code && stop.code !== 0 && stop.stdout === runner.stdout &&
       stop.shown === stop.stdout, JSON.stringify({ stop, runner }));
@@ -381,7 +381,7 @@ try {
   await browser.close();
   server.close();
 }
-console.log("\nFigures (reported, not asserted):");
+console.log(`\nFigures (reported, not asserted; load average ${os.loadavg().map((l) => l.toFixed(1)).join(" ")} on ${os.cpus().length} cores):`);
 for (const line of figures) console.log("  " + line);
 console.log(`\npage: ${passed} passed, ${failures.length} failed`);
 process.exit(failures.length ? 1 : 0);
