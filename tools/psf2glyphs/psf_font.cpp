@@ -24,12 +24,16 @@ std::vector<std::uint8_t> ReadGzip(const std::string& path) {
 }  // namespace
 
 PsfFont ReadPsfFont(const std::string& gzipPath) {
+    const std::vector<std::uint8_t> data = ReadGzip(gzipPath);
+    return ParsePsfFont(data, gzipPath);
+}
+
+PsfFont ParsePsfFont(std::span<const std::uint8_t> data, const std::string& name) {
     constexpr std::uint8_t kMagic0 = 0x36, kMagic1 = 0x04;
     constexpr std::uint8_t kMode512 = 0x01, kModeHasTable = 0x02;
     constexpr char16_t kSequenceStart = 0xFFFE, kEntryEnd = 0xFFFF;
 
-    std::vector<std::uint8_t> data = ReadGzip(gzipPath);
-    auto bad = [&](const std::string& why) { return std::runtime_error(gzipPath + ": " + why); };
+    auto bad = [&](const std::string& why) { return std::runtime_error(name + ": " + why); };
     if (data.size() < 4 || data[0] != kMagic0 || data[1] != kMagic1)
         throw bad("not a PSF version 1 font");
     std::uint8_t mode = data[2];

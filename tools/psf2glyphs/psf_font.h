@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,3 +15,7 @@ struct PsfFont {
 
 // Throws std::runtime_error when the file cannot be read or is not such a font.
 PsfFont ReadPsfFont(const std::string& gzipPath);
+
+// The font in the uncompressed bytes of a PSF file; throws std::runtime_error, naming `name`, when
+// they are not such a font.
+PsfFont ParsePsfFont(std::span<const std::uint8_t> data, const std::string& name);
