@@ -15,9 +15,11 @@ using std::chrono::nanoseconds;
 
 // The sleep ends this long before the deadline. It rises at once to cover a late wake-up and
 // creeps back down while wake-ups are punctual, so a burst of latency costs a little spinning
-// rather than a late return.
+// rather than a late return. The lead is capped: on a busy machine wake-ups can come milliseconds
+// late, and spinning that long every game tick would cost a good part of a core for a precision
+// nobody sees.
 constexpr std::int64_t kMinLeadNs = 20'000;
-constexpr std::int64_t kMaxLeadNs = 2'000'000;
+constexpr std::int64_t kMaxLeadNs = 250'000;
 constexpr std::int64_t kGuardNs = 30'000;  // spare time above the latest observed lateness
 constexpr int kDecayShift = 5;             // each punctual sleep closes 1/32 of the gap
 std::atomic<std::int64_t> leadNs{200'000};

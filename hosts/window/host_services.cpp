@@ -12,8 +12,15 @@
 #include "hosts/common/program_folder.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/shared_frame.h"
+#include "hosts/window/speaker.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
+
+namespace {
+
+constexpr auto kMaxMadeUp = std::chrono::milliseconds(5);
+
+}  // namespace
 
 namespace host {
 
@@ -21,7 +28,15 @@ namespace host {
 // as on every host.
 void WaitMilliseconds(std::uint32_t ms) {
     window::PublishFrame(ms != 0);
-    if (ms != 0) precise_wait::WaitFor(std::chrono::milliseconds(ms));
+    if (ms != 0) {
+        // A wait that came back late is made up by the next one (within reason), so that real
+        // time keeps step with the program clock and a tone lasts what the program held it.
+        const auto deadline =
+            precise_wait::Clock::now() - window::state.waitLateness + std::chrono::milliseconds(ms);
+        precise_wait::WaitUntil(deadline);
+        const auto late = precise_wait::Clock::now() - deadline;
+        window::state.waitLateness = late < kMaxMadeUp ? late : precise_wait::Clock::duration{};
+    }
     key_entry::AdvanceClock(ms);
     key_entry::BeginCall();
     key_entry::EnterPosted();
@@ -30,6 +45,7 @@ void WaitMilliseconds(std::uint32_t ms) {
 
 void WaitForKey(bool orBreak) {
     window::PublishFrame(true);
+    window::state.waitLateness = {};
     key_entry::BeginCall();
     key_entry::EnterPosted();
     key_entry::Drive();
@@ -69,7 +85,9 @@ void PollKeyboard() {
 }
 
 void Speaker(int hz) {
-    window::state.speakerHz.store(hz > 0 ? hz : 0);
+    // Stamped with when the program meant it: a wait that came back late because the system was
+    // busy does not lengthen the tone.
+    window::SetSpeaker(hz, std::chrono::steady_clock::now() - window::state.waitLateness);
     if (std::FILE* log = window::state.tonesLog) {
         const auto ms = static_cast<unsigned long long>(key_entry::Now().clockMs);
         if (hz > 0)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "hosts/window/damage.h"
 #include "platform/devices/video.h"
 
 namespace window {
@@ -28,7 +29,7 @@ struct HostState {
     // this copy and never reads the live one the program writes.
     std::mutex frameMutex;
     pc::Video frame;
-    bool frameChanged = true;
+    Damage frameDamage;  // what changed in `frame` since the main thread last took it
     std::chrono::steady_clock::time_point lastPublish;
 
     // Events that wake the main thread. Only pushed while SDL is up: `sdlUp` is cleared, under
@@ -37,10 +38,10 @@ struct HostState {
     bool sdlUp = false;
     Uint32 frameEvent = 0;
     Uint32 gameEndedEvent = 0;
-    std::atomic<bool> frameEventPending{false};
     std::atomic<bool> interrupted{false};  // SIGINT or SIGTERM arrived
 
-    std::atomic<int> speakerHz{0};
+    // How late the program's last wait came back (game thread only); see host::Speaker.
+    std::chrono::steady_clock::duration waitLateness{};
     std::FILE* tonesLog = nullptr;  // --tones-log; written on the game thread only
 };
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +16,13 @@
 #include "hosts/common/key_entry.h"
 #include "hosts/common/png_file.h"
 #include "hosts/common/standard_streams.h"
+#include "hosts/window/display_lost.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/options.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/screen.h"
+#include "hosts/window/screenshot.h"
 #include "hosts/window/session_keys.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
@@ -33,16 +36,23 @@ using window::state;
 // A PC's text cursor blinks at a sixteenth of the 70 Hz frame rate.
 constexpr Uint32 kCursorHalfPeriodMs = 114;
 constexpr int kInterruptedExitCode = 255;
+// How long the title tells where a screenshot went.
+constexpr Uint32 kTitleNoticeMs = 4000;
+constexpr const char* kTitle = "BrimVOLT";
 
 window::Options options;
 window::SessionKeys sessionKeys;
 pc::Video shown;  // the picture on screen; large, so not on the stack
 
 struct Loop {
-    bool quit = false;
+    bool quit = false;     // the window closed or a signal came: end at once
+    bool ended = false;    // the program ended and its thread is done
+    bool holding = false;  // a stop's report stays up until a key or the window closing
+    bool done = false;
     bool replayStopped = false;  // Esc during a replay: the window closes with exit code 0
-    bool gameEnded = false;
-    bool repaint = true;
+    bool frameWaiting = true;    // the program published a picture not yet shown
+    int exitCode = 0;
+    Uint32 titleBackAt = 0;  // when the title notice goes, or 0
 };
 
 void RunGame() {
@@ -53,10 +63,8 @@ void RunGame() {
     } catch (const window::ProgramExit& exit) {
         code = exit.code;
     }
+    window::PublishFrame(true);  // the last picture, a stop's report on it
     state.exitCode.store(code);
-    // The picture the program ends on is the last one shown, even when its last poll came too
-    // soon after the one before to be published.
-    window::PublishFrame(true);
     window::NotifyMainThread(state.gameEndedEvent);
 }
 
@@ -87,6 +95,32 @@ void CloseWindowAndSound(window::Screen& screen) {
     window::CloseScreen(screen);
 }
 
+// --final-shot: the last picture shown, at its native size, without the blinking cursor.
+void WriteFinalShot() {
+    if (options.finalShot.empty()) return;
+    pc::Picture picture;
+    pc::ScanOut(shown, picture, false);
+    if (!png_file::Write(picture, options.finalShot))
+        std::fprintf(stderr, "brimvolt: cannot write %s\n", options.finalShot.c_str());
+}
+
+// Print Screen: like on a PC, it puts nothing in the keyboard buffer.
+void SaveScreenshot(window::Screen& screen, Loop& loop) {
+    const std::string folder = window::PicturesFolder();
+    const std::string path = window::SaveScreenshot(screen.picture, folder);
+    const std::string title = path.empty()
+                                  ? std::string(kTitle) + " - cannot save the picture in " + folder
+                                  : std::string(kTitle) + " - picture saved as " + path;
+    SDL_SetWindowTitle(screen.window, title.c_str());
+    loop.titleBackAt = std::max<Uint32>(1, SDL_GetTicks() + kTitleNoticeMs);
+}
+
+bool IsModifier(SDL_Scancode key) {
+    return (key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI) ||
+           key == SDL_SCANCODE_CAPSLOCK || key == SDL_SCANCODE_NUMLOCKCLEAR ||
+           key == SDL_SCANCODE_SCROLLLOCK;
+}
+
 void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event, Loop& loop) {
     const SDL_Keysym& key = event.keysym;
     if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) &&
@@ -94,6 +128,16 @@ void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event, Loop& loo
         if (!event.repeat) window::ToggleFullscreen(screen);
         return;
     }
+    if (key.scancode == SDL_SCANCODE_PRINTSCREEN) {
+        if (!event.repeat) SaveScreenshot(screen, loop);
+        return;
+    }
+    if (loop.holding) {
+        // The program has ended; a key only closes its last words.
+        if (!IsModifier(key.scancode)) loop.done = true;
+        return;
+    }
+    if (loop.ended) return;
     // A replay takes no keys from the keyboard; Esc stops it.
     if (sessionKeys.replaying) {
         if (key.scancode == SDL_SCANCODE_ESCAPE) loop.quit = loop.replayStopped = true;
@@ -123,18 +167,44 @@ std::uint32_t LocalTimeOfDay() {
         (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 + hundredths);
 }
 
+void HandleWindowEvent(window::Screen& screen, const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            window::SurfaceChanged(screen);
+            window::KeepMinimumSize(screen);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            window::Reshow(screen);
+            break;
+        default:
+            break;
+    }
+}
+
 void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
     if (event.type == SDL_QUIT || state.interrupted.load()) {
-        loop.quit = true;
+        // A stop's report already read: the program's own exit code; otherwise 255 at once.
+        if (loop.holding && !state.interrupted.load())
+            loop.done = true;
+        else
+            loop.quit = true;
     } else if (event.type == SDL_KEYDOWN) {
         HandleKey(screen, event.key, loop);
-    } else if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET ||
-               event.type == SDL_RENDER_DEVICE_RESET) {
-        loop.repaint = true;
+    } else if (event.type == SDL_WINDOWEVENT) {
+        HandleWindowEvent(screen, event.window);
+    } else if (event.type == state.frameEvent) {
+        loop.frameWaiting = true;
     } else if (event.type == state.gameEndedEvent) {
-        loop.gameEnded = true;
+        loop.ended = true;
+        loop.frameWaiting = true;
+        loop.exitCode = state.exitCode.load();
+        // After a runtime error or the graphics kernel's error the player reads why it ended;
+        // a normal end and Ctrl-Break close at once.
+        if (loop.exitCode == 1 || loop.exitCode == 106)
+            loop.holding = true;
+        else
+            loop.done = true;
     }
-    // The frame event only wakes the loop; the picture is fetched below.
 }
 
 // Without a display SDL falls back to drivers that draw into memory; a window nobody can see is
@@ -145,31 +215,68 @@ bool OnRealDisplay() {
     return !invisible || std::getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// Shows the program's picture and feeds it keys until the program ends or is told to quit.
+// Shows the program's picture and feeds it keys until the program ends or is told to quit. A
+// picture is shown when the program has changed it, at most once a display refresh, and only
+// its changed parts; the text cursor blinks on its own.
 Loop RunEventLoop(window::Screen& screen) {
+    const Uint32 refreshMs = static_cast<Uint32>(window::RefreshIntervalMs(screen));
     bool cursorOn = true;
     Uint32 nextBlink = SDL_GetTicks() + kCursorHalfPeriodMs;
+    Uint32 lastShown = SDL_GetTicks() - refreshMs;
+    bool speakerOpen = false;
+    bool anyFrame = false;  // nothing is drawn before the program's first picture
+    window::Damage damage;
     Loop loop;
     loop.quit = state.interrupted.load();  // a signal before the window was up
-    while (!loop.quit && !loop.gameEnded) {
-        const Uint32 now = SDL_GetTicks();
-        const int timeout =
-            SDL_TICKS_PASSED(now, nextBlink) ? 0 : static_cast<int>(nextBlink - now);
+    while (!loop.quit && !loop.done) {
+        Uint32 now = SDL_GetTicks();
+        Uint32 wakeAt = 0;
+        bool timed = false;
+        auto wakeBy = [&](Uint32 at) {
+            if (!timed || SDL_TICKS_PASSED(wakeAt, at)) wakeAt = at;
+            timed = true;
+        };
+        if (shown.mode != pc::VideoMode::Graphics) wakeBy(nextBlink);
+        if (loop.frameWaiting) wakeBy(lastShown + refreshMs);
+        if (loop.titleBackAt != 0) wakeBy(loop.titleBackAt);
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeout)) {
+        bool got = false;
+        if (!timed)
+            got = SDL_WaitEvent(&event);
+        else
+            got = SDL_WaitEventTimeout(
+                &event, SDL_TICKS_PASSED(now, wakeAt) ? 0 : static_cast<int>(wakeAt - now));
+        if (got) {
             do {
                 HandleEvent(screen, event, loop);
-            } while (SDL_PollEvent(&event));
+            } while (!loop.quit && SDL_PollEvent(&event));
         }
-        bool rescan = window::TakeFrame(shown);
-        if (SDL_TICKS_PASSED(SDL_GetTicks(), nextBlink)) {
+        if (loop.quit) break;
+
+        now = SDL_GetTicks();
+        if (loop.titleBackAt != 0 && SDL_TICKS_PASSED(now, loop.titleBackAt)) {
+            SDL_SetWindowTitle(screen.window, kTitle);
+            loop.titleBackAt = 0;
+        }
+        if (shown.mode != pc::VideoMode::Graphics && SDL_TICKS_PASSED(now, nextBlink)) {
             cursorOn = !cursorOn;
-            nextBlink = SDL_GetTicks() + kCursorHalfPeriodMs;
-            if (shown.mode != pc::VideoMode::Graphics) rescan = true;
+            nextBlink = now + kCursorHalfPeriodMs;
+            window::AddTextCell(damage, shown, shown.cursorColumn, shown.cursorRow);
         }
-        if (rescan) window::ScanOutToScreen(screen, shown, cursorOn);
-        if (rescan || loop.repaint) window::Present(screen);
-        loop.repaint = false;
+        if (loop.frameWaiting && SDL_TICKS_PASSED(now, lastShown + refreshMs)) {
+            loop.frameWaiting = false;
+            anyFrame = window::TakeFrame(shown, damage) || anyFrame;
+            lastShown = now;
+        }
+        if (anyFrame && (damage.any || screen.stale)) {
+            window::ShowPicture(screen, shown, cursorOn, damage);
+            damage.Clear();
+        }
+        if (anyFrame && !speakerOpen) {
+            // Only once the first picture is up: the sound device can take a while to open.
+            window::OpenSpeaker();
+            speakerOpen = true;
+        }
     }
     return loop;
 }
@@ -182,15 +289,6 @@ std::string NoDisplayReason() {
     return "DISPLAY and WAYLAND_DISPLAY are not set";
 }
 
-// --final-shot: the last picture shown, at its native size, without the blinking cursor.
-void WriteFinalShot() {
-    if (options.finalShot.empty()) return;
-    pc::Picture picture;
-    pc::ScanOut(shown, picture, false);
-    if (!png_file::Write(picture, options.finalShot))
-        std::fprintf(stderr, "brimvolt: cannot write %s\n", options.finalShot.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +298,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimvolt: %s\n%s", optionError.c_str(), window::Usage().c_str());
         return 2;
     }
+    if (!window::LoadSessionKeys(options, sessionKeys)) return 2;
     if (!options.tonesLog.empty()) {
         state.tonesLog = std::fopen(options.tonesLog.c_str(), "w");
         if (state.tonesLog == nullptr) {
@@ -207,7 +306,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!window::LoadSessionKeys(options, sessionKeys)) return 2;
     WatchForInterrupts();
     const int standardError = window::SilenceStandardError();
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
@@ -229,12 +327,12 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
+    window::EndOnLostDisplay(WriteFinalShot);
     SDL_StopTextInput();  // keys are read as keys; no input method in between
     const Uint32 events = SDL_RegisterEvents(2);
     state.frameEvent = events;
     state.gameEndedEvent = events + 1;
     state.sdlUp = true;
-    window::OpenSpeaker();
 
     key_entry::Reset();
     if (!window::StartSessionKeys(options, sessionKeys, LocalTimeOfDay())) {
@@ -255,8 +353,10 @@ int main(int argc, char** argv) {
         _exit(loop.replayStopped ? 0 : kInterruptedExitCode);
     }
     game.join();
+    window::Damage damage;
+    window::TakeFrame(shown, damage);  // the very last picture, should it not have been shown yet
     CloseWindowAndSound(screen);
     WriteFinalShot();
     SDL_Quit();
-    return state.exitCode.load();
+    return loop.exitCode;
 }

@@ -41,8 +41,14 @@ Rect DefaultWindowSize(int desktopWidth, int desktopHeight) {
     if (width >= 2 * kNativeWidth && height >= 2 * kNativeHeight) {
         return {0, 0, 2 * kNativeWidth, 2 * kNativeHeight};
     }
-    Rect fit = FitFourByThree(std::max(width, 320), std::max(height, 240));
+    const Rect minimum = MinimumWindowSize(desktopWidth, desktopHeight);
+    Rect fit = FitFourByThree(std::max(width, minimum.width), std::max(height, minimum.height));
     return fit;
+}
+
+Rect MinimumWindowSize(int desktopWidth, int desktopHeight) {
+    return {0, 0, std::max(1, std::min(kNativeWidth, desktopWidth)),
+            std::max(1, std::min(kNativeHeight, desktopHeight))};
 }
 
 }  // namespace window

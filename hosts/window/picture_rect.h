@@ -12,7 +12,11 @@ struct Rect {
 Rect PictureRect(int outputWidth, int outputHeight);
 
 // The window size to open with on a desktop of the given usable size: twice the native picture
-// where it fits, else the largest 4:3 size that does.
+// where it fits, else the largest 4:3 size that does, but not below the minimum.
 Rect DefaultWindowSize(int desktopWidth, int desktopHeight);
+
+// The smallest window: the native 640x480, so that no row or column of the picture is dropped,
+// unless the desktop itself is smaller.
+Rect MinimumWindowSize(int desktopWidth, int desktopHeight);
 
 }  // namespace window

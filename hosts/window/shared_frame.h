@@ -1,17 +1,18 @@
-// Handing the program's picture from the game thread to the main thread.
+// Handing the program's picture from the game thread to the main thread, with what changed.
 #pragma once
 
+#include "hosts/window/damage.h"
 #include "platform/devices/video.h"
 
 namespace window {
 
-// Game thread: copies the video memory for the main thread to show. Unless `now`, a copy is
-// taken at most every couple of milliseconds, so a program polling in a tight loop does not spend
-// its time copying.
+// Game thread: brings the copy the main thread shows up to date with the video memory, noting
+// what changed. Unless `now`, this happens at most every couple of milliseconds, so a program
+// polling in a tight loop does not spend its time comparing.
 void PublishFrame(bool now);
 
-// Main thread: copies the latest published picture into `out`; false when it has not changed
-// since the last call.
-bool TakeFrame(pc::Video& out);
+// Main thread: brings `out` up to date with the latest published picture and adds to `damage`
+// what changed since the last call; false when nothing did.
+bool TakeFrame(pc::Video& out, Damage& damage);
 
 }  // namespace window

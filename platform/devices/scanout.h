@@ -17,4 +17,9 @@ struct Picture {
 // out).
 void ScanOut(const Video& video, Picture& out, bool cursorOn);
 
+// Renders only the picture rows [firstRow, endRow) (clipped to the picture) into `out`, first
+// giving `out` the size of `video`'s picture; the other rows keep what they held. A host that
+// knows what changed redraws only that.
+void ScanOutRows(const Video& video, Picture& out, bool cursorOn, int firstRow, int endRow);
+
 }  // namespace pc

@@ -37,6 +37,20 @@ TEST(PictureRect, WholeMultiplesWhenTheyFillMostOfTheWindowElseTheLargestFit) {
 TEST(PictureRect, OpensAtTwiceNativeWhereTheDesktopHasRoom) {
     EXPECT_EQ(window::DefaultWindowSize(1600, 1200), (Rect{0, 0, 1280, 960}));
     EXPECT_EQ(window::DefaultWindowSize(1366, 740), (Rect{0, 0, 922, 691}));
+    // Too small for the frame around it: the native size still, the window manager makes room.
+    EXPECT_EQ(window::DefaultWindowSize(660, 500), (Rect{0, 0, 640, 480}));
+}
+
+TEST(PictureRect, NeverSmallerThanNativeUnlessTheDesktopIs) {
+    EXPECT_EQ(window::MinimumWindowSize(1920, 1080), (Rect{0, 0, 640, 480}));
+    EXPECT_EQ(window::MinimumWindowSize(600, 1024), (Rect{0, 0, 600, 480}));
+    EXPECT_EQ(window::MinimumWindowSize(800, 400), (Rect{0, 0, 640, 400}));
+    // Any window at least that large shows every native pixel at least once.
+    for (const auto& [w, h] : {std::pair{640, 480}, {641, 1000}, {1000, 481}, {700, 530}}) {
+        const Rect r = PictureRect(w, h);
+        EXPECT_GE(r.width, 640) << w << "x" << h;
+        EXPECT_GE(r.height, 480) << w << "x" << h;
+    }
 }
 
 }  // namespace
