@@ -24,9 +24,15 @@ bool ParseTimeOfDay(std::string_view text, std::uint32_t& hundredths) {
 }
 
 std::string FormatTimeOfDay(std::uint32_t hundredths) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", hundredths / 360000 % 24,
-                  hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+    // By hand rather than by printf, which would be the browser build's only user of it.
+    const std::uint32_t fields[] = {hundredths / 360000 % 24, hundredths / 6000 % 60,
+                                    hundredths / 100 % 60, hundredths % 100};
+    std::string text;
+    for (const std::uint32_t field : fields) {
+        if (!text.empty()) text += text.size() == 8 ? '.' : ':';
+        text += static_cast<char>('0' + field / 10);
+        text += static_cast<char>('0' + field % 10);
+    }
     return text;
 }
 

@@ -57,11 +57,16 @@ std::string HeaderText(const Header& header) {
 std::string EntryLine(const key_entry::Moment& moment, const key_entry::Entry& entry) {
     std::string origin = OriginName(entry.origin);
     if (entry.seat != 0) origin += ":" + std::to_string(entry.seat);
-    char key[8];
-    if (entry.ctrlBreak)
-        std::snprintf(key, sizeof key, "break");
-    else
-        std::snprintf(key, sizeof key, "%02X%02X", entry.key.scanCode, entry.key.character);
+    // By hand rather than by printf, which would be the browser build's only user of it.
+    std::string key = "break";
+    if (!entry.ctrlBreak) {
+        constexpr const char* kHex = "0123456789ABCDEF";
+        key.clear();
+        for (const std::uint8_t byte : {entry.key.scanCode, entry.key.character}) {
+            key += kHex[byte >> 4];
+            key += kHex[byte & 15];
+        }
+    }
     return "enter " + std::to_string(moment.call) + " " + std::to_string(moment.clockMs) + " " +
            origin + " " + key + "\n";
 }

@@ -3,19 +3,26 @@
 #include <emscripten.h>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "game/program.h"
 #include "hosts/browser/browser.h"
 #include "hosts/browser/pacing.h"
 #include "hosts/common/key_entry.h"
+#include "recording/writer.h"
 
 namespace {
 
 char keyCode[32];  // the KeyboardEvent.code of the key being pressed, written by the page
 
-// The page keeps a log of when each key entered, so that a session can be replayed elsewhere.
+// The session as a recording, which the page offers for download and the headless runner
+// replays to the same end.
+std::string session;
+
+// The page keeps a log of when each key entered, and the recording.
 void TellPage(const key_entry::Moment& moment, const key_entry::Entry& entry) {
+    session += recording::EntryLine(moment, entry);
     browser::PageKeyEntered(static_cast<double>(moment.clockMs), static_cast<double>(moment.call),
                             entry.ctrlBreak, entry.key.character, entry.key.scanCode);
 }
@@ -48,6 +55,11 @@ EMSCRIPTEN_KEEPALIVE double brimvolt_clock() {
     return static_cast<double>(key_entry::Now().clockMs);
 }
 
+// The session so far as a recording's text.
+EMSCRIPTEN_KEEPALIVE const char* brimvolt_recording() {
+    return session.c_str();
+}
+
 // Shows the picture if it changed; `cursorOn` is the text cursor's blink phase.
 EMSCRIPTEN_KEEPALIVE void brimvolt_show(int cursorOn) {
     browser::ShowVideo(cursorOn != 0);
@@ -58,6 +70,8 @@ EMSCRIPTEN_KEEPALIVE void brimvolt_show(int cursorOn) {
 int main() {
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(browser::PageTimeOfDay());
+    session =
+        recording::HeaderText({.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true});
     key_entry::SetObserver(TellPage);
     browser::pacing.Start(browser::PageNow());
     RunProgram();

@@ -78,12 +78,14 @@ function ScriptFor(keys) {
   return lines.join("\n") + "\n";
 }
 
-function RunHeadless(keys, { withData = true } = {}) {
+function RunHeadless(keys, { withData = true, keysFile = null } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "brimvolt-page-"));
   // The runner reads its data files from its current directory: bin/, or an empty folder.
   const cwd = withData ? path.dirname(headlessRunner) : out;
-  const run = spawnSync(headlessRunner, ["--keys", "-", "--out", out, "--clock", kClock], {
-    cwd, input: ScriptFor(keys), encoding: "latin1",
+  const args = keysFile ? ["--keys", keysFile, "--out", out]
+    : ["--keys", "-", "--out", out, "--clock", kClock];
+  const run = spawnSync(headlessRunner, args, {
+    cwd, input: keysFile ? "" : ScriptFor(keys), encoding: "latin1",
   });
   const tones = fs.existsSync(path.join(out, "tones.log"))
     ? fs.readFileSync(path.join(out, "tones.log"), "utf8").trim().split("\n").filter(Boolean)
@@ -254,6 +256,17 @@ async function PlayWholeSession(context, base) {
   }));
   Check("farewell: exit code 0 shown on the page", end.code === 0 && /exit code 0\b/.test(end.shown),
     JSON.stringify(end));
+
+  // The session's recording, downloaded from the page, replays in the runner to the same end.
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#recording")]);
+  const recordingFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "brimvolt-page-")),
+    download.suggestedFilename());
+  await download.saveAs(recordingFile);
+  const replay = RunHeadless(null, { keysFile: recordingFile });
+  const lastPicture = await CanvasRgb(page);
+  const replayed = fs.existsSync(replay.final) ? DifferingPixels(lastPicture, ReadPng(replay.final)) : -1;
+  Check("recording: replayed by the runner, the same exit code and last picture",
+    replay.code === 0 && replayed === 0, JSON.stringify({ code: replay.code, replayed }));
 
   // Again, then Ctrl+Pause at the delay prompt: "^C" and 255, as the runner gives for Ctrl-Break.
   await page.click("#again");
