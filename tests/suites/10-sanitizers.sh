@@ -9,7 +9,8 @@ echo "Building with the sanitizers into build-asan/"
 cmake --preset asan -S "$here" >/dev/null
 ninja -C "$here/build-asan" --quiet
 # A build that is not instrumented would pass for the wrong reason.
-if ! nm "$here/build-asan/bin/brimvolt-headless" | grep -q __asan_init; then
+# (grep reads all of nm's output: with -q it could quit early and fail the pipe.)
+if ! nm "$here/build-asan/bin/brimvolt-headless" | grep -c __asan_init >/dev/null; then
     echo "build-asan/bin/brimvolt-headless is not instrumented" >&2
     exit 1
 fi
