@@ -43,7 +43,7 @@ echo "Building the program for the browser into build-web/wasm/"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DBRIM_NATIVE_TOOLS="$here/build-web/tools/brim-tools.cmake" \
-  -DBRIM_BROWSER_DATA_FILES="$data_files" >/dev/null
+  -DBRIM_BROWSER_DATA_FILES="$data_files" 2> >(grep -v '^configure:' >&2) >/dev/null
 ninja -C build-web/wasm --quiet brimvolt-web
 
 echo "Writing the site into ${site#"$here/"}/"
