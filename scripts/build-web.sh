@@ -36,7 +36,7 @@ fi
 echo "Building the converters into build-web/tools/"
 cmake -S . -B build-web/tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIM_WINDOW=OFF \
   -DBRIM_HEADLESS=OFF -DBRIM_TESTS=OFF -DBRIM_BENCH=OFF >/dev/null
-ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont
+ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont > >(grep -v "^ninja: no work to do")
 
 echo "Building the program for the browser into build-web/wasm/"
 # em++'s JavaScript tools need Debian's acorn, which a Node.js from elsewhere does not look for.
@@ -44,7 +44,7 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DBRIM_NATIVE_TOOLS="$here/build-web/tools/brim-tools.cmake" \
   -DBRIM_BROWSER_DATA_FILES="$data_files" 2> >(grep -v '^configure:' >&2) >/dev/null
-ninja -C build-web/wasm --quiet brimvolt-web
+ninja -C build-web/wasm --quiet brimvolt-web > >(grep -v "^ninja: no work to do")
 
 echo "Writing the site into ${site#"$here/"}/"
 rm -rf "$site"
