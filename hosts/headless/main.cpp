@@ -18,12 +18,14 @@
 #include "recording/player.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
+#include "seats/seat_options.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
-    "                         [--record FILE] [--frames N] [--final-shot FILE]\n";
+    "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
+    "                         [--bot N[:random|easy|normal|hard]]... [--bot-seed S]\n";
 
 constexpr std::size_t kScriptCeiling = std::size_t{256} << 20;
 
@@ -71,6 +73,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
     const unsigned closedAtStart = desktop::GuardStandardStreams();
     headless::Options options;
+    seats::SeatOptions seatOptions;
     std::string keysPath;
     std::string recordPath;
     std::string finalShotPath;
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
+        std::string seatError;
+        const seats::Taken seat = seats::TakeSeatOption(arg, value, seatOptions, seatError);
+        if (seat == seats::Taken::Bad) return Fail(seatError);
+        if (seat == seats::Taken::Yes) continue;
         if (arg == "--keys") {
             keysPath = value;
         } else if (arg == "--out") {
@@ -103,6 +110,7 @@ int main(int argc, char** argv) {
         }
     }
     options.writeTones = outGiven;
+    if (!seatOptions.pads.empty()) return Fail("--pad needs the windowed game");
 
     std::string text;
     if (!keysPath.empty()) {
@@ -137,10 +145,19 @@ int main(int argc, char** argv) {
         std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
         return headless::kStatusBadScript;
     }
-    if (recorded.isRecording) recording::Play(std::move(recorded.entries));
+    // A replay enters the bots' recorded keys; the bots themselves play only in a live run.
+    if (recorded.isRecording)
+        recording::Play(std::move(recorded.entries));
+    else
+        seats::InstallBots(seatOptions.bots, seatOptions.seed);
     if (!recordPath.empty()) {
         // A replay recorded again keeps the seats it was made with.
         recording::Header header = recorded.header;
+        if (!recorded.isRecording)
+            for (const seats::BotSeat& bot : seatOptions.bots)
+                header.seats.push_back({.seat = bot.seat,
+                                        .kind = recording::Seat::Kind::Bot,
+                                        .value = static_cast<int>(bot.level)});
         header.startHundredths = options.clockStartHundredths;
         std::string why;
         if (!recording::StartRecording(recordPath, header, why)) return Fail(why);

@@ -43,7 +43,8 @@ HeadlessRun::~HeadlessRun() {
 }
 
 HeadlessRun RunHeadless(const std::filesystem::path& headless, const std::filesystem::path& binDir,
-                        std::string_view script, std::uint64_t maxMs) {
+                        std::string_view script, std::uint64_t maxMs,
+                        const std::vector<std::string>& extraArgs) {
     HeadlessRun run;
     run.outDir = MakeOutDir();
     const std::string keys = (run.outDir / "keys.txt").string();
@@ -53,8 +54,11 @@ HeadlessRun RunHeadless(const std::filesystem::path& headless, const std::filesy
 
     const std::string program = headless.string();
     const std::string limit = std::to_string(maxMs);
-    std::vector<const char*> argv = {program.c_str(), "--keys",   keys.c_str(),  "--out",
-                                     out.c_str(),     "--max-ms", limit.c_str(), nullptr};
+    std::vector<const char*> argv = {program.c_str(), "--keys",   keys.c_str(), "--out",
+                                     out.c_str(),     "--max-ms", limit.c_str()};
+    for (const std::string& arg : extraArgs)
+        argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

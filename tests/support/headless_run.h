@@ -25,8 +25,10 @@ struct HeadlessRun {
 
 // Runs `headless` (the brimvolt-headless executable) in `binDir`, where it finds its driver and
 // font files, with `script` as its key script and a fresh output folder.
+// `extraArgs` go on the command line after the script's and the output folder's.
 HeadlessRun RunHeadless(const std::filesystem::path& headless, const std::filesystem::path& binDir,
-                        std::string_view script, std::uint64_t maxMs = 600000);
+                        std::string_view script, std::uint64_t maxMs = 600000,
+                        const std::vector<std::string>& extraArgs = {});
 
 // A line of tones.log: the speaker turned on at `hz`, or off when `hz` is 0.
 struct ToneEvent {

@@ -1,0 +1,172 @@
+#include "seats/arena_view.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace seats {
+
+namespace {
+
+constexpr std::uint8_t kWallColour = 15;
+
+// Where every cycle is after the first tick, which the first wipe hides: the start table moved on
+// by one pixel.
+struct Start {
+    int x, y;
+    Heading heading;
+};
+constexpr Start kAfterFirstTick[kSeatCount] = {
+    {300, 477, kUp}, {360, 477, kUp}, {300, 19, kDown}, {360, 19, kDown}};
+
+std::uint8_t PixelAt(const pc::Video& video, int x, int y) {
+    return video.pixels[static_cast<std::size_t>(y * pc::kScreenWidth + x)];
+}
+
+void RebuildGrid(ArenaView& view, const pc::Video& video) {
+    view.blocked.fill(0);
+    for (int x = 0; x < kGridWidth; ++x)
+        view.blocked[static_cast<std::size_t>(x)] =
+            view.blocked[static_cast<std::size_t>(kGridCells - 1 - x)] = 1;
+    for (int y = 0; y < kGridHeight; ++y)
+        view.blocked[static_cast<std::size_t>(y * kGridWidth)] =
+            view.blocked[static_cast<std::size_t>(y * kGridWidth + kGridWidth - 1)] = 1;
+    for (int y = 0; y < pc::kScreenHeight; ++y)
+        for (int x = 0; x < pc::kScreenWidth; ++x)
+            if (IsLethal(PixelAt(video, x, y)))
+                view.blocked[static_cast<std::size_t>(CellOf(x, y))] = 1;
+}
+
+void BeginMatch(ArenaView& view, const pc::Video& video) {
+    view.inMatch = true;
+    view.tick = 1;
+    view.ticksSinceWipe = 0;
+    for (int s = 0; s < kSeatCount; ++s)
+        view.tracks[static_cast<std::size_t>(s)] = {.seen = false,
+                                                    .alive = false,
+                                                    .x = kAfterFirstTick[s].x,
+                                                    .y = kAfterFirstTick[s].y,
+                                                    .heading = kAfterFirstTick[s].heading,
+                                                    .speed = 1};
+    view.last = video.pixels;
+    view.freshCount.fill(0);
+    view.wiped = false;
+    view.justStarted = true;
+    RebuildGrid(view, video);
+}
+
+void TakePixel(ArenaView& view, int index, std::uint8_t was, std::uint8_t now) {
+    if (IsLethal(was) && !IsLethal(now)) {
+        view.wiped = true;  // only the wipe takes trails away
+        view.freshCount.fill(0);
+        return;
+    }
+    const int seat = SeatOfColour(now);
+    if (seat == 0 || IsLethal(was)) return;
+    const int x = index % pc::kScreenWidth, y = index / pc::kScreenWidth;
+    view.blocked[static_cast<std::size_t>(CellOf(x, y))] = 1;
+    int& count = view.freshCount[static_cast<std::size_t>(seat - 1)];
+    if (count < 4)
+        view.fresh[static_cast<std::size_t>(seat - 1)][static_cast<std::size_t>(count++)] = {x, y};
+}
+
+void Reckon(Track& track) {
+    track.x += kDx[track.heading] * track.speed;
+    track.y += kDy[track.heading] * track.speed;
+}
+
+// Heading and speed from a head's move in one tick.
+void Follow(Track& track, int x, int y) {
+    const int dx = x - track.x, dy = y - track.y;
+    if (dx != 0 || dy != 0) {
+        if (std::abs(dx) >= std::abs(dy)) {
+            track.heading = dx > 0 ? kRight : kLeft;
+            if (dy == 0) track.speed = std::abs(dx) >= 2 ? 2 : 1;
+        } else {
+            track.heading = dy > 0 ? kDown : kUp;
+            if (dx == 0) track.speed = std::abs(dy) >= 2 ? 2 : 1;
+        }
+    }
+    track.x = x;
+    track.y = y;
+}
+
+}  // namespace
+
+bool ShowsArena(const pc::Video& video) {
+    if (video.mode != pc::VideoMode::Graphics) return false;
+    for (int y = 24; y < 478; y += 16)
+        if (PixelAt(video, 1, y) != kWallColour || PixelAt(video, 638, y) != kWallColour)
+            return false;
+    for (int x = 8; x < 638; x += 16)
+        if (PixelAt(video, x, 17) != kWallColour || PixelAt(video, x, 478) != kWallColour)
+            return false;
+    return true;
+}
+
+void Look(ArenaView& view, const pc::Video& video) {
+    if (!ShowsArena(video)) {
+        view.inMatch = false;
+        return;
+    }
+    if (!view.inMatch) {
+        BeginMatch(view, video);
+        return;
+    }
+    // Compare eight pixels at a time; a tick changes only a handful.
+    const std::uint8_t* now = video.pixels.data();
+    std::uint8_t* was = view.last.data();
+    for (int i = 0; i < kPixels; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, now + i, 8);
+        std::memcpy(&b, was + i, 8);
+        if (a == b) continue;
+        for (int j = i; j < i + 8; ++j)
+            if (now[j] != was[j]) TakePixel(view, j, was[j], now[j]);
+        std::memcpy(was + i, now + i, 8);
+    }
+    if (view.wiped) RebuildGrid(view, video);
+}
+
+void EndTick(ArenaView& view) {
+    if (!view.inMatch) return;
+    if (view.justStarted) {
+        view.justStarted = false;
+        return;
+    }
+    ++view.tick;
+    ++view.ticksSinceWipe;
+    if (view.wiped) view.ticksSinceWipe = 0;
+    for (int s = 0; s < kSeatCount; ++s) {
+        Track& track = view.tracks[static_cast<std::size_t>(s)];
+        const int count = view.freshCount[static_cast<std::size_t>(s)];
+        if (view.wiped || (count == 0 && !track.seen)) {
+            // Hidden by the wipe, or not drawn yet: it went on as it was going.
+            if (track.alive || !track.seen) Reckon(track);
+            continue;
+        }
+        if (count == 0) {
+            track.alive = false;  // it drew nothing: it crashed
+            continue;
+        }
+        // The pixel nearest to where the head should be.
+        Track guess = track;
+        Reckon(guess);
+        const auto& pixels = view.fresh[static_cast<std::size_t>(s)];
+        int best = 0;
+        for (int i = 1; i < count; ++i) {
+            const auto distance = [&](int k) {
+                return std::abs(pixels[static_cast<std::size_t>(k)].x - guess.x) +
+                       std::abs(pixels[static_cast<std::size_t>(k)].y - guess.y);
+            };
+            if (distance(i) < distance(best)) best = i;
+        }
+        Follow(track, pixels[static_cast<std::size_t>(best)].x,
+               pixels[static_cast<std::size_t>(best)].y);
+        track.seen = true;
+        track.alive = true;
+    }
+    view.freshCount.fill(0);
+    view.wiped = false;
+}
+
+}  // namespace seats

@@ -1,0 +1,180 @@
+#include "seats/bot.h"
+
+#include <array>
+#include <vector>
+
+#include "seats/pixel_fill.h"
+#include "seats/search.h"
+
+namespace seats {
+
+namespace {
+
+struct Traits {
+    int rounds;         // moves each side looks ahead
+    int lookEvery;      // it plans once in 1 to this many ticks: its reaction time
+    int errorPerMille;  // how often a plan goes to a safe heading at random instead
+    int margin;         // headings within this many cells of the best are all as good to it
+};
+
+// By Level; Random has its own rule.
+constexpr std::array<Traits, 4> kTraits = {{
+    {0, 1, 0, 0},
+    {0, 3, 50, 0},
+    {1, 2, 10, 1},
+    {2, 1, 0, 1},
+}};
+
+// The yardstick turns about once in this many ticks.
+constexpr int kRandomTurnOdds = 24;
+// Pixels a fill counts at most for each heading it weighs.
+constexpr int kFillLimit = 6000;
+
+std::uint64_t NextRandom(std::uint64_t& state) {
+    // splitmix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+int RandomBelow(std::uint64_t& state, int n) {
+    return static_cast<int>(NextRandom(state) % static_cast<std::uint64_t>(n));
+}
+
+std::array<Heading, 3> Choices(Heading h) {
+    if (h == kUp || h == kDown) return {h, kLeft, kRight};
+    return {h, kUp, kDown};
+}
+
+// Ticks until a head going `d` leaves its cell.
+int TicksToLeaveCell(const Head& head, Heading d) {
+    const int offset = d == kUp     ? head.y % kCell
+                       : d == kDown ? kCell - 1 - head.y % kCell
+                       : d == kLeft ? head.x % kCell
+                                    : kCell - 1 - head.x % kCell;
+    return offset / head.speed + 1;
+}
+
+Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head& head,
+             const std::vector<Heading>& safe) {
+    const Traits& traits = kTraits[static_cast<std::size_t>(bot.level)];
+    static SearchInput in;  // large: kept off the stack
+    in.blocked = view.blocked;
+    for (int s = 0; s < kSeatCount; ++s) {
+        const Track& t = view.tracks[static_cast<std::size_t>(s)];
+        Mover& m = in.movers[static_cast<std::size_t>(s)];
+        m.alive = t.seen && t.alive && OnScreen(t.x, t.y);
+        m.cell = m.alive ? CellOf(t.x, t.y) : 0;
+        m.heading = t.heading;
+    }
+    Mover& me = in.movers[static_cast<std::size_t>(bot.seat - 1)];
+    me.cell = CellOf(head.x, head.y);
+    me.heading = head.heading;
+    for (const Mover& m : in.movers)
+        if (m.alive) in.blocked[static_cast<std::size_t>(m.cell)] = 1;
+    in.me = bot.seat - 1;
+    in.rounds = traits.rounds;
+    in.margin = traits.margin;
+    const int ticksLeft = kWipePeriod - view.ticksSinceWipe;
+    in.cellCap = ticksLeft * head.speed / kCell + 2;
+    const SearchResult result = Search(in, safe);
+    if (!result.found) {
+        // The grid sees no way on; pixel by pixel there may still be room.
+        const FillChoice fill = ChooseByFill(video, head, safe, kFillLimit);
+        return fill.found ? fill.heading : safe.front();
+    }
+    // Among headings as good as the best, the seed picks: matches differ from seed to seed. Now
+    // and then it errs, to any heading that does not run into a wall or trail at once.
+    const bool err = RandomBelow(bot.random, 1000) < traits.errorPerMille;
+    std::array<Heading, 3> good{};
+    int count = 0;
+    for (std::size_t i = 0; i < safe.size(); ++i)
+        if (err ? result.scores[i] > kLoss : result.scores[i] >= result.score - traits.margin)
+            good[static_cast<std::size_t>(count++)] = safe[i];
+    if (count <= 1) return result.heading;
+    return good[static_cast<std::size_t>(RandomBelow(bot.random, count))];
+}
+
+}  // namespace
+
+std::optional<Level> LevelNamed(std::string_view name) {
+    if (name == "random") return Level::Random;
+    if (name == "easy") return Level::Easy;
+    if (name == "normal") return Level::Normal;
+    if (name == "hard") return Level::Hard;
+    return std::nullopt;
+}
+
+std::string_view LevelName(Level level) {
+    constexpr std::string_view kNames[] = {"random", "easy", "normal", "hard"};
+    return kNames[static_cast<std::size_t>(level)];
+}
+
+Bot MakeBot(int seat, Level level, std::uint64_t seed) {
+    Bot bot;
+    bot.seat = seat;
+    bot.level = level;
+    bot.random = seed * 0x100000001B3ull + static_cast<std::uint64_t>(seat) * 0x9E37ull +
+                 static_cast<std::uint64_t>(level);
+    NextRandom(bot.random);
+    return bot;
+}
+
+std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video) {
+    if (view.tick < bot.lastTick) {
+        // A new match: nothing planned carries over.
+        bot.nextLook = bot.busyUntil = 0;
+        bot.plannedCell = -1;
+        bot.wantSet = false;
+    }
+    bot.lastTick = view.tick;
+
+    const Track& track = view.tracks[static_cast<std::size_t>(bot.seat - 1)];
+    if (!track.seen || !track.alive || view.tick < bot.busyUntil) return std::nullopt;
+
+    // A key pressed now steers the next tick, or for a cycle on extended keys the one after.
+    Head head{track.x, track.y, track.heading, track.speed};
+    if (HasExtendedKeys(bot.seat)) {
+        head.x += kDx[head.heading] * head.speed;
+        head.y += kDy[head.heading] * head.speed;
+        if (Deadly(video, head.x, head.y)) return std::nullopt;  // nothing can save it now
+    }
+    const auto choices = Choices(head.heading);
+
+    if (bot.level == Level::Random) {
+        if (RandomBelow(bot.random, kRandomTurnOdds) != 0) return std::nullopt;
+        return ControlFor(choices[static_cast<std::size_t>(1 + RandomBelow(bot.random, 2))]);
+    }
+
+    const Traits& traits = kTraits[static_cast<std::size_t>(bot.level)];
+    if (view.tick >= bot.nextLook) {
+        bot.nextLook =
+            view.tick + 1 + static_cast<std::uint64_t>(RandomBelow(bot.random, traits.lookEvery));
+        const int cell = CellOf(head.x, head.y);
+        const bool straightSafe = SafeFor(video, head, head.heading, 2);
+        const bool wantUnsafe = bot.wantSet && !SafeFor(video, head, bot.want, 1);
+        if (cell != bot.plannedCell || !straightSafe || wantUnsafe) {
+            std::vector<Heading> safe;
+            for (Heading d : choices)
+                if (SafeFor(video, head, d, TicksToLeaveCell(head, d))) safe.push_back(d);
+            if (safe.empty())
+                for (Heading d : choices)
+                    if (SafeFor(video, head, d, 1)) safe.push_back(d);
+            if (!safe.empty()) {
+                bot.want = Plan(bot, view, video, head, safe);
+                bot.wantSet = true;
+                bot.plannedCell = cell;
+            }
+        }
+    }
+    if (bot.wantSet && bot.want != head.heading && bot.want != Reverse(head.heading))
+        return ControlFor(bot.want);
+    if (track.speed != 1) return Control::Slow;
+    return std::nullopt;
+}
+
+void NotePressed(Bot& bot, const ArenaView& view) {
+    bot.busyUntil = view.tick + (HasExtendedKeys(bot.seat) ? 2 : 1);
+}
+
+}  // namespace seats

@@ -1,0 +1,40 @@
+// A computer player: one seat's driver, deciding from the picture what key, if any, to press.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/devices/video.h"
+#include "seats/arena_view.h"
+#include "seats/seat_keys.h"
+
+namespace seats {
+
+// How strong a computer player is; Random is the yardstick that drives straight and turns at
+// random.
+enum class Level : std::uint8_t { Random, Easy, Normal, Hard };
+
+std::optional<Level> LevelNamed(std::string_view name);
+std::string_view LevelName(Level level);
+
+struct Bot {
+    int seat = 1;
+    Level level = Level::Normal;
+    std::uint64_t random = 0;     // its own generator: the same seed gives the same keys
+    std::uint64_t lastTick = 0;   // the last tick it saw, to notice a new match
+    std::uint64_t nextLook = 0;   // it next plans at this tick: its reaction time
+    std::uint64_t busyUntil = 0;  // its last key takes effect by this tick
+    int plannedCell = -1;         // the grid cell it last planned from
+    bool wantSet = false;
+    Heading want = kUp;
+};
+
+Bot MakeBot(int seat, Level level, std::uint64_t seed);
+
+// What the bot presses now, at the end of a tick of a match; nothing most of the time.
+std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video);
+// Its key went into the buffer.
+void NotePressed(Bot& bot, const ArenaView& view);
+
+}  // namespace seats

@@ -1,0 +1,238 @@
+#include "seats/search.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace seats {
+
+namespace {
+
+constexpr int kWin = 1000000;
+constexpr int kBothCrash = -200000;  // nobody wins: better than a loss, worse than anything else
+
+constexpr int kNeighbourStep[4] = {-kGridWidth, kGridWidth, 1, -1};
+
+// Scratch for the flood fills, shared by every search: the program has one thread.
+struct Fill {
+    std::array<std::uint32_t, kGridCells> stamp{};
+    std::array<std::uint8_t, kGridCells> owner{};
+    std::array<std::uint16_t, kGridCells> distance{};
+    std::array<std::uint16_t, kGridCells> queue{};
+    std::uint32_t generation = 0;
+    std::uint64_t scored = 0;
+};
+Fill fill;
+
+constexpr std::uint8_t kTie = 0xFF;
+
+// Grid steps between two heads within which the search looks more than one move ahead.
+constexpr int kCloseQuarters = 16;
+
+std::uint32_t NextGeneration() {
+    if (++fill.generation == 0) {
+        fill.stamp.fill(0);
+        fill.generation = 1;
+    }
+    return fill.generation;
+}
+
+// Neighbour of `cell` in direction `d`. The grid's ring of border cells is always blocked, so a
+// fill never steps off the grid from a cell inside it.
+inline int Step(int cell, int d) {
+    return cell + kNeighbourStep[d];
+}
+
+struct Split {
+    std::array<int, kSeatCount> cells{};
+    bool contact = false;  // some player's space touches another's
+};
+
+// Every alive mover floods out at once; a free cell belongs to whoever gets there first.
+Split Voronoi(const SearchInput& in) {
+    ++fill.scored;
+    const std::uint32_t gen = NextGeneration();
+    int head = 0, tail = 0;
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Mover& m = in.movers[static_cast<std::size_t>(i)];
+        if (!m.alive) continue;
+        const auto c = static_cast<std::size_t>(m.cell);
+        fill.stamp[c] = gen;
+        fill.owner[c] = static_cast<std::uint8_t>(i);
+        fill.distance[c] = 0;
+        fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(m.cell);
+    }
+    Split split;
+    while (head < tail) {
+        const int cell = fill.queue[static_cast<std::size_t>(head++)];
+        const std::uint8_t own = fill.owner[static_cast<std::size_t>(cell)];
+        const std::uint16_t next =
+            static_cast<std::uint16_t>(fill.distance[static_cast<std::size_t>(cell)] + 1);
+        for (int d = 0; d < 4; ++d) {
+            const int n = cell + kNeighbourStep[d];
+            if (in.blocked[static_cast<std::size_t>(n)]) continue;
+            const auto un = static_cast<std::size_t>(n);
+            if (fill.stamp[un] != gen) {
+                fill.stamp[un] = gen;
+                fill.owner[un] = own;
+                fill.distance[un] = next;
+                fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(n);
+            } else if (fill.owner[un] != own) {
+                split.contact = true;
+                if (fill.distance[un] == next) fill.owner[un] = kTie;
+            }
+        }
+    }
+    for (int i = 0; i < tail; ++i) {
+        const std::uint8_t own = fill.owner[fill.queue[static_cast<std::size_t>(i)]];
+        if (own != kTie) ++split.cells[own];
+    }
+    return split;
+}
+
+struct Searcher {
+    SearchInput& in;
+    int opponent;
+    bool rootSeparated = false;
+
+    int Score() {
+        const Split split = Voronoi(in);
+        int best = 0;
+        for (int i = 0; i < kSeatCount; ++i)
+            if (i != in.me && in.movers[static_cast<std::size_t>(i)].alive)
+                best =
+                    std::max(best, std::min(split.cells[static_cast<std::size_t>(i)], in.cellCap));
+        return std::min(split.cells[static_cast<std::size_t>(in.me)], in.cellCap) - best;
+    }
+
+    // One mover's step; calls `then` with the cell entered, or returns `blockedScore` at once.
+    template <typename Then>
+    int Move(int who, int d, int blockedScore, Then then) {
+        Mover& m = in.movers[static_cast<std::size_t>(who)];
+        const int n = Step(m.cell, d);
+        if (in.blocked[static_cast<std::size_t>(n)]) return blockedScore;
+        const Mover saved = m;
+        in.blocked[static_cast<std::size_t>(n)] = 1;
+        m.cell = n;
+        m.heading = static_cast<Heading>(d);
+        const int v = then();
+        m = saved;
+        in.blocked[static_cast<std::size_t>(n)] = 0;
+        return v;
+    }
+
+    int Mine(int rounds, int alpha, int beta) {
+        const Mover& me = in.movers[static_cast<std::size_t>(in.me)];
+        int best = kLoss - 1;
+        for (int d : Order(me.heading)) {
+            const int v = Move(in.me, d, kLoss, [&] {
+                return opponent < 0 || rounds == 0 ? Score() : Theirs(rounds, alpha, beta);
+            });
+            best = std::max(best, v);
+            alpha = std::max(alpha, v);
+            if (alpha >= beta) break;
+        }
+        return best;
+    }
+
+    int Theirs(int rounds, int alpha, int beta) {
+        const Mover& them = in.movers[static_cast<std::size_t>(opponent)];
+        const int myCell = in.movers[static_cast<std::size_t>(in.me)].cell;
+        int best = kWin + 1;
+        for (int d : Order(them.heading)) {
+            const int target = Step(them.cell, d);
+            int v;
+            if (target == myCell)
+                v = kBothCrash;  // head to head
+            else
+                v = Move(opponent, d, kWin,
+                         [&] { return rounds <= 1 ? Score() : Mine(rounds - 1, alpha, beta); });
+            best = std::min(best, v);
+            beta = std::min(beta, v);
+            if (alpha >= beta) break;
+        }
+        return best;
+    }
+
+    // Straight on first: it is the likeliest move and the cheapest to keep.
+    static std::array<int, 3> Order(Heading h) {
+        if (h == kUp || h == kDown) return {h, kLeft, kRight};
+        return {h, kUp, kDown};
+    }
+};
+
+// The alive opponent nearest to me, by steps on the grid.
+int NearestOpponent(const SearchInput& in) {
+    const int mx = in.movers[static_cast<std::size_t>(in.me)].cell % kGridWidth;
+    const int my = in.movers[static_cast<std::size_t>(in.me)].cell / kGridWidth;
+    int best = -1, bestDistance = std::numeric_limits<int>::max();
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Mover& m = in.movers[static_cast<std::size_t>(i)];
+        if (i == in.me || !m.alive) continue;
+        const int d = std::abs(m.cell % kGridWidth - mx) + std::abs(m.cell / kGridWidth - my);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
+    SearchResult result;
+    const Split now = Voronoi(input);
+    result.separated = !now.contact;
+    Searcher searcher{input, result.separated ? -1 : NearestOpponent(input)};
+    if (searcher.opponent >= 0 && input.rounds > 1) {
+        // Looking far ahead pays only at close quarters; it costs the most.
+        const Mover& a = input.movers[static_cast<std::size_t>(input.me)];
+        const Mover& b = input.movers[static_cast<std::size_t>(searcher.opponent)];
+        const int apart = std::abs(a.cell % kGridWidth - b.cell % kGridWidth) +
+                          std::abs(a.cell / kGridWidth - b.cell / kGridWidth);
+        if (apart > kCloseQuarters) input.rounds = 1;
+    }
+    int best = kLoss - 1;
+    std::size_t index = 0;
+    for (Heading h : allowed) {
+        const int v = searcher.Move(input.me, h, kLoss, [&] {
+            return searcher.opponent < 0 || input.rounds == 0
+                       ? searcher.Score()
+                       : searcher.Theirs(input.rounds, best - input.margin - 1, kWin + 1);
+        });
+        if (index < result.scores.size()) result.scores[index++] = v;
+        if (v > best) {
+            best = v;
+            result.heading = h;
+        }
+    }
+    result.score = best;
+    result.found = best > kLoss;
+    return result;
+}
+
+int ReachableCells(const std::array<std::uint8_t, kGridCells>& blocked, int cell, int limit) {
+    const std::uint32_t gen = NextGeneration();
+    int head = 0, tail = 0;
+    fill.stamp[static_cast<std::size_t>(cell)] = gen;
+    fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(cell);
+    while (head < tail && tail < limit) {
+        const int c = fill.queue[static_cast<std::size_t>(head++)];
+        for (int d = 0; d < 4; ++d) {
+            const int n = Step(c, d);
+            if (blocked[static_cast<std::size_t>(n)] ||
+                fill.stamp[static_cast<std::size_t>(n)] == gen)
+                continue;
+            fill.stamp[static_cast<std::size_t>(n)] = gen;
+            fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(n);
+        }
+    }
+    return tail - 1;
+}
+
+std::uint64_t ScoredPositions() {
+    return fill.scored;
+}
+
+}  // namespace seats

@@ -1,0 +1,95 @@
+#include "seats/seat_keys.h"
+
+#include <array>
+
+#include "platform/devices/pc_keyboard.h"
+
+namespace seats {
+
+namespace {
+
+// Where a control's key sits on the keyboard. Cycle 2 plays on the keypad with Num Lock on,
+// cycle 3 on the grey cursor keys beside it.
+struct KeyPlace {
+    std::uint8_t scanCode;
+    pc::KeyBlock block;
+    unsigned modifiers;
+};
+
+using pc::KeyBlock;
+constexpr KeyPlace Main(std::uint8_t scan) {
+    return {scan, KeyBlock::Main, 0};
+}
+constexpr KeyPlace Pad(std::uint8_t scan) {
+    return {scan, KeyBlock::Keypad, pc::kNumLock};
+}
+constexpr KeyPlace Grey(std::uint8_t scan) {
+    return {scan, KeyBlock::Grey, 0};
+}
+
+// By seat, then in the order of Control: up, down, left, right, fast, slow.
+constexpr std::array<std::array<KeyPlace, 6>, kSeatCount> kPlaces = {{
+    {Main(0x12), Main(0x20), Main(0x1F), Main(0x21), Main(0x10), Main(0x1E)},  // e d s f q a
+    {Pad(0x48), Pad(0x4C), Pad(0x4B), Pad(0x4D), Pad(0x52), Pad(0x53)},        // 8 5 4 6 0 .
+    {Grey(pc::scan::kUp), Grey(pc::scan::kDown), Grey(pc::scan::kLeft), Grey(pc::scan::kRight),
+     Grey(pc::scan::kInsert), Grey(pc::scan::kPageUp)},
+    {Main(0x17), Main(0x25), Main(0x24), Main(0x26), Main(0x32), Main(0x33)},  // i k j l m ,
+}};
+
+constexpr std::array<std::uint8_t, kSeatCount> kTrailColours = {15, 9, 14, 12};
+
+pc::BiosKey Translate(const KeyPlace& place) {
+    return *pc::TranslateKey(place.scanCode, place.block, place.modifiers);
+}
+
+}  // namespace
+
+pc::BiosKey KeyFor(int seat, Control control) {
+    return Translate(
+        kPlaces[static_cast<std::size_t>(seat - 1)][static_cast<std::size_t>(control)]);
+}
+
+bool IsSeatKey(int seat, pc::BiosKey key) {
+    if (seat < 1 || seat > kSeatCount) return false;
+    for (int c = 0; c < 6; ++c)
+        if (KeyFor(seat, static_cast<Control>(c)) == key) return true;
+    return false;
+}
+
+bool HasExtendedKeys(int seat) {
+    return KeyFor(seat, Control::Up).character == 0;
+}
+
+std::uint8_t TrailColour(int seat) {
+    return kTrailColours[static_cast<std::size_t>(seat - 1)];
+}
+
+int SeatOfColour(std::uint8_t colour) {
+    for (int seat = 1; seat <= kSeatCount; ++seat)
+        if (TrailColour(seat) == colour) return seat;
+    return 0;
+}
+
+bool IsLethal(std::uint8_t colour) {
+    return SeatOfColour(colour) != 0;  // white is both cycle 1's trail and the wall
+}
+
+Control ControlFor(Heading heading) {
+    constexpr Control kControls[4] = {Control::Up, Control::Down, Control::Right, Control::Left};
+    return kControls[heading];
+}
+
+Heading Reverse(Heading heading) {
+    constexpr Heading kReverse[4] = {kDown, kUp, kLeft, kRight};
+    return kReverse[heading];
+}
+
+pc::BiosKey EnterKey() {
+    return *pc::TranslateKey(pc::scan::kEnter, KeyBlock::Main, 0);
+}
+
+pc::BiosKey EscKey() {
+    return *pc::TranslateKey(pc::scan::kEsc, KeyBlock::Main, 0);
+}
+
+}  // namespace seats

@@ -1,0 +1,42 @@
+// What each seat presses: the six keys of its cycle, as the PC keyboard gives them, and the colour
+// its cycle's trail has on screen.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/devices/keyboard.h"
+
+namespace seats {
+
+inline constexpr int kSeatCount = 4;  // seats are numbered 1 to 4, like the cycles
+
+// The six controls of a cycle, in the order the key help lists them.
+enum class Control : std::uint8_t { Up, Down, Left, Right, Fast, Slow };
+
+// Headings as the arena has them, counted from 0: up, down, right, left.
+enum Heading : std::uint8_t { kUp, kDown, kRight, kLeft };
+
+// The key a seat presses for `control`, exactly as a press on the PC keyboard gives it.
+pc::BiosKey KeyFor(int seat, Control control);
+// Whether `key` is one of the six keys of `seat`.
+bool IsSeatKey(int seat, pc::BiosKey key);
+// Whether the seat's keys arrive as a 0 and then their scan code, one tick apart.
+bool HasExtendedKeys(int seat);
+
+// The colour of the seat's trail, and the seat whose trail has `colour` (0 for none).
+std::uint8_t TrailColour(int seat);
+int SeatOfColour(std::uint8_t colour);
+// Whether a pixel of `colour` crashes a cycle: a trail colour or the wall's white.
+bool IsLethal(std::uint8_t colour);
+
+// Headings as controls, and the heading a turn may never take.
+Control ControlFor(Heading heading);
+Heading Reverse(Heading heading);
+inline constexpr int kDx[4] = {0, 0, 1, -1};
+inline constexpr int kDy[4] = {-1, 1, 0, 0};
+
+// Keys that are no cycle's, for the seats that leave menus and outcome screens.
+pc::BiosKey EnterKey();
+pc::BiosKey EscKey();
+
+}  // namespace seats

@@ -1,0 +1,36 @@
+// The command-line options that seat computer players and gamepads, shared by every host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "seats/seating.h"
+
+namespace seats {
+
+struct PadSeat {
+    int seat = 1;
+    int pad = 1;  // pads count from 1 in the order they were connected
+    bool operator==(const PadSeat&) const = default;
+};
+
+struct SeatOptions {
+    std::vector<BotSeat> bots;
+    std::vector<PadSeat> pads;
+    std::uint64_t seed = 0;
+};
+
+enum class Taken { No, Yes, Bad };
+
+// If `option` is one of the seat options, reads its `value` into `options`: --bot N[:LEVEL],
+// --bot-seed S, --pad N=M. On Bad, `error` says why.
+Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOptions& options,
+                     std::string& error);
+
+// For a usage line.
+inline constexpr const char* kSeatUsage =
+    "[--bot N[:random|easy|normal|hard]]... [--bot-seed S] [--pad N=M]...";
+
+}  // namespace seats
