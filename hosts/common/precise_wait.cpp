@@ -17,12 +17,12 @@ using std::chrono::nanoseconds;
 // creeps back down while wake-ups are punctual, so a burst of latency costs a little spinning
 // rather than a late return. The lead is capped: on a busy machine wake-ups can come milliseconds
 // late, and spinning that long every game tick would cost a good part of a core for a precision
-// nobody sees.
+// nobody sees (the window makes a late wait up in the next one).
 constexpr std::int64_t kMinLeadNs = 20'000;
-constexpr std::int64_t kMaxLeadNs = 250'000;
+constexpr std::int64_t kMaxLeadNs = 50'000;
 constexpr std::int64_t kGuardNs = 30'000;  // spare time above the latest observed lateness
 constexpr int kDecayShift = 5;             // each punctual sleep closes 1/32 of the gap
-std::atomic<std::int64_t> leadNs{200'000};
+std::atomic<std::int64_t> leadNs{kMaxLeadNs};
 
 // The kernel may defer a sleeper's wake-up by its timer slack (50 us by default) to batch
 // wake-ups; a thread that waits this way wants it as small as it can get.
