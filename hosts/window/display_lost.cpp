@@ -20,12 +20,21 @@ int OnIoError(Display*) {
     _exit(kLostDisplayExitCode);
 }
 
+// Xlib's handler for a failed request prints it and exits with 1. Requests can fail at the very
+// end, when SDL wakes its event loop by a message to a window just destroyed; that is no reason to
+// end the program with another exit code than its own.
+int OnProtocolError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
 void EndOnLostDisplay(void (*last)()) {
     lastWords = last;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(OnIoError);
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+    XSetIOErrorHandler(OnIoError);
+    XSetErrorHandler(OnProtocolError);
 }
 
 }  // namespace window

@@ -5,7 +5,8 @@
 
 namespace window {
 
-// Call once the window is open. `last` runs first (it must not touch the display).
+// Call once the window is open. `last` runs first (it must not touch the display). Failed
+// requests, which the window can live with, no longer end the process.
 void EndOnLostDisplay(void (*last)());
 
 }  // namespace window

@@ -129,6 +129,9 @@ void CloseSpeaker() {
     deviceOpen.store(false);
     if (device != 0) SDL_CloseAudioDevice(device);
     device = 0;
+    // Also stops SDL's thread that watches for sound devices coming and going, whose events would
+    // otherwise wake a window that is about to go.
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SetSpeaker(int hz, std::chrono::steady_clock::time_point at) {
