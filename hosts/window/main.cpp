@@ -17,6 +17,7 @@
 #include "hosts/common/png_file.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/window/display_lost.h"
+#include "hosts/window/gamepads.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/key_map.h"
 #include "hosts/window/options.h"
@@ -190,6 +191,10 @@ void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
             loop.quit = true;
     } else if (event.type == SDL_KEYDOWN) {
         HandleKey(screen, event.key, loop);
+    } else if (loop.ended || sessionKeys.replaying ? event.type >= SDL_CONTROLLERAXISMOTION &&
+                                                         event.type <= SDL_CONTROLLERDEVICEREMAPPED
+                                                   : window::HandleGamepadEvent(event, shown)) {
+        // a pad's: taken, or dropped once the program ended and during a replay
     } else if (event.type == SDL_WINDOWEVENT) {
         HandleWindowEvent(screen, event.window);
     } else if (event.type == state.frameEvent) {
@@ -333,6 +338,8 @@ int main(int argc, char** argv) {
     state.frameEvent = events;
     state.gameEndedEvent = events + 1;
     state.sdlUp = true;
+    // Gamepads are extra seats: without them the keyboard still plays every cycle.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) window::SetUpGamepads(options.seats);
 
     key_entry::Reset();
     if (!window::StartSessionKeys(options, sessionKeys, LocalTimeOfDay())) {
@@ -357,6 +364,7 @@ int main(int argc, char** argv) {
     window::TakeFrame(shown, damage);  // the very last picture, should it not have been shown yet
     CloseWindowAndSound(screen);
     WriteFinalShot();
+    window::CloseGamepads();
     SDL_Quit();
     return loop.exitCode;
 }

@@ -23,6 +23,15 @@ constexpr FileOption kFileOptions[] = {
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--bot" || arg == "--bot-seed" || arg == "--pad") {
+            if (i + 1 >= argc) {
+                error = "missing value for " + arg;
+                return false;
+            }
+            if (seats::TakeSeatOption(arg, argv[++i], options.seats, error) != seats::Taken::Yes)
+                return false;
+            continue;
+        }
         const FileOption* found = nullptr;
         for (const FileOption& option : kFileOptions)
             if (arg == option.name) found = &option;
@@ -43,9 +52,14 @@ std::string Usage() {
     std::string usage = "usage: brimvolt";
     for (const FileOption& option : kFileOptions)
         usage += std::string(" [") + option.name + " FILE]";
-    usage += "\n";
+    usage += std::string("\n               ") + seats::kSeatUsage + "\n";
     for (const FileOption& option : kFileOptions)
         usage += std::string("  ") + option.name + " FILE  " + option.help + "\n";
+    usage +=
+        "  --bot N[:LEVEL]  a computer player drives cycle N (LEVEL easy, normal or hard;\n"
+        "                   random is the yardstick that turns at random)\n"
+        "  --bot-seed S     the computer players' seed (the same seed, the same game)\n"
+        "  --pad N=M        gamepad M (counted from 1 as they are plugged in) drives cycle N\n";
     return usage;
 }
 

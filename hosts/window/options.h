@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "seats/seat_options.h"
+
 namespace window {
 
 struct Options {
@@ -11,6 +13,7 @@ struct Options {
     std::string finalShot;  // --final-shot FILE: the last picture shown, as a PNG, at exit
     std::string record;     // --record FILE: every key that enters the buffer, as it enters
     std::string replay;     // --replay FILE: a recording played in place of the keyboard
+    seats::SeatOptions seats;  // --bot, --bot-seed, --pad: who drives which cycle
 };
 
 // Reads argv into `options`; on a bad command line returns false with the reason in `error`.

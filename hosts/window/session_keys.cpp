@@ -6,6 +6,7 @@
 #include "recording/player.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
+#include "seats/seating.h"
 
 namespace window {
 
@@ -31,7 +32,19 @@ bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t l
     recording::Header header = keys.replay.header;  // a replay recorded again keeps its seats
     header.startHundredths = keys.replay.header.startGiven ? header.startHundredths : localStart;
     key_entry::SetStartTimeOfDay(header.startHundredths);
-    if (keys.replaying) recording::Play(std::move(keys.replay.entries));
+    // A replay enters the bots' recorded keys; the bots themselves play only in a live session.
+    if (keys.replaying) {
+        recording::Play(std::move(keys.replay.entries));
+    } else {
+        seats::InstallBots(options.seats.bots, options.seats.seed);
+        for (const seats::BotSeat& bot : options.seats.bots)
+            header.seats.push_back({.seat = bot.seat,
+                                    .kind = recording::Seat::Kind::Bot,
+                                    .value = static_cast<int>(bot.level)});
+        for (const seats::PadSeat& pad : options.seats.pads)
+            header.seats.push_back(
+                {.seat = pad.seat, .kind = recording::Seat::Kind::Pad, .value = pad.pad});
+    }
     if (options.record.empty()) return true;
     std::string error;
     if (!recording::StartRecording(options.record, header, error)) {
