@@ -44,13 +44,12 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DBRIM_NATIVE_TOOLS="$here/build-web/tools/brim-tools.cmake" \
   -DBRIM_BROWSER_DATA_FILES="$data_files" 2> >(grep -v '^configure:' >&2) >/dev/null
-ninja -C build-web/wasm --quiet brimvolt-web > >(grep -v "^ninja: no work to do")
+ninja -C build-web/wasm --quiet brimvolt-web brimvolt-web-seats > >(grep -v "^ninja: no work to do")
 
 echo "Writing the site into ${site#"$here/"}/"
 rm -rf "$site"
 mkdir -p "$site"
-cp hosts/browser/site/index.html build-web/wasm/bin/brimvolt.js build-web/wasm/bin/brimvolt.wasm \
-  "$site/"
+cp hosts/browser/site/index.html build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
 # The offline cache is named for this build, so a new build replaces what browsers keep.
-version=$(cat "$site/index.html" "$site/brimvolt.js" "$site/brimvolt.wasm" | sha256sum | cut -c1-16)
+version=$(cat "$site"/index.html "$site"/brimvolt* | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" hosts/browser/site/sw.js >"$site/sw.js"

@@ -34,8 +34,9 @@ void PageWriteStdout(std::string_view utf8);
 // The program ended with `code`.
 void PageExited(int code);
 // A key (or Ctrl-Break) entered the keyboard buffer at this moment: the page's log of the session.
+// `bySeat` is the cycle whose computer player pressed it, 0 for the keyboard.
 void PageKeyEntered(double clockMs, double call, bool ctrlBreak, std::uint8_t character,
-                    std::uint8_t scanCode);
+                    std::uint8_t scanCode, int bySeat);
 // Never returns: the program stays suspended for good.
 [[noreturn]] void PagePark();
 

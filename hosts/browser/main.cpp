@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,12 @@
 #include "hosts/browser/browser.h"
 #include "hosts/browser/pacing.h"
 #include "hosts/common/key_entry.h"
+#include "recording/recording.h"
 #include "recording/writer.h"
+#if BRIM_BROWSER_SEATS
+#include "seats/seat_options.h"
+#include "seats/seating.h"
+#endif
 
 namespace {
 
@@ -24,7 +30,8 @@ std::string session;
 void TellPage(const key_entry::Moment& moment, const key_entry::Entry& entry) {
     session += recording::EntryLine(moment, entry);
     browser::PageKeyEntered(static_cast<double>(moment.clockMs), static_cast<double>(moment.call),
-                            entry.ctrlBreak, entry.key.character, entry.key.scanCode);
+                            entry.ctrlBreak, entry.key.character, entry.key.scanCode,
+                            entry.origin == key_entry::Origin::Bot ? entry.seat : 0);
 }
 
 }  // namespace
@@ -67,11 +74,68 @@ EMSCRIPTEN_KEEPALIVE void brimvolt_show(int cursorOn) {
 
 }  // extern "C"
 
-int main() {
+namespace {
+
+#if BRIM_BROWSER_SEATS
+using Seats = seats::SeatOptions;
+#else
+struct Seats {};  // this build seats no computer players
+#endif
+
+// The options the page passes from its address (?bot=2:hard&clock=12:00:00): those of the desktop
+// commands that make sense in a page. False, with `error` set, for anything else.
+bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
+                 std::optional<std::uint32_t>& clock, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (i + 1 >= argc) {
+            error = "missing value for " + std::string(option);
+            return false;
+        }
+        const std::string_view value = argv[++i];
+        if (option == "--clock") {
+            std::uint32_t hundredths = 0;
+            if (!recording::ParseTimeOfDay(value, hundredths)) {
+                error = "--clock takes HH:MM:SS[.hh]";
+                return false;
+            }
+            clock = hundredths;
+            continue;
+        }
+#if BRIM_BROWSER_SEATS
+        const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
+        if (taken == seats::Taken::Bad) return false;
+        if (taken == seats::Taken::Yes && option != "--pad") continue;
+#endif
+        error = "unknown option " + std::string(option);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Seats seatOptions;
+    std::optional<std::uint32_t> clock;
+    std::string error;
+    if (!ReadOptions(argc, argv, seatOptions, clock, error)) {
+        browser::PageWriteStdout("brimvolt: " + error + "\n");
+        browser::PageExited(2);
+        browser::PagePark();
+    }
+
     key_entry::Reset();
-    key_entry::SetStartTimeOfDay(browser::PageTimeOfDay());
-    session =
-        recording::HeaderText({.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true});
+    key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());
+    recording::Header header{.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true};
+#if BRIM_BROWSER_SEATS
+    for (const seats::BotSeat& bot : seatOptions.bots)
+        header.seats.push_back({.seat = bot.seat,
+                                .kind = recording::Seat::Kind::Bot,
+                                .value = static_cast<int>(bot.level)});
+    seats::InstallBots(seatOptions.bots, seatOptions.seed);
+#endif
+    session = recording::HeaderText(header);
     key_entry::SetObserver(TellPage);
     browser::pacing.Start(browser::PageNow());
     RunProgram();

@@ -8,7 +8,6 @@ namespace {
 
 // clang-format off
 EM_JS(double, page_time_of_day, (), {
-    if (Module.page.startTimeOfDay != null) return Module.page.startTimeOfDay;
     const now = new Date();
     const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
     return Math.floor((now - midnight) / 10);
@@ -45,8 +44,9 @@ EM_JS(void, page_exited, (int code), {
 });
 
 EM_JS(void, page_key_entered, (double clockMs, double call, int ctrlBreak, int character,
-                               int scanCode), {
-    Module.page.keyEntered({clockMs, call, ctrlBreak : ctrlBreak != 0, character, scanCode});
+                               int scanCode, int bySeat), {
+    Module.page.keyEntered(
+        {clockMs, call, ctrlBreak : ctrlBreak != 0, character, scanCode, bySeat});
 });
 // clang-format on
 
@@ -92,8 +92,8 @@ void PageExited(int code) {
 }
 
 void PageKeyEntered(double clockMs, double call, bool ctrlBreak, std::uint8_t character,
-                    std::uint8_t scanCode) {
-    page_key_entered(clockMs, call, ctrlBreak ? 1 : 0, character, scanCode);
+                    std::uint8_t scanCode, int bySeat) {
+    page_key_entered(clockMs, call, ctrlBreak ? 1 : 0, character, scanCode, bySeat);
 }
 
 void PagePark() {

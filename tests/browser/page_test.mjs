@@ -66,7 +66,7 @@ const kKeyNames = { 8: "Backspace", 9: "Tab", 13: "Enter", 27: "Esc", 32: "Space
 function ScriptFor(keys) {
   const lines = [];
   let clock = 0;
-  for (const key of keys) {
+  for (const key of keys.filter((k) => !k.bySeat)) {  // the computer players press their own
     if (key.clockMs > clock) lines.push(`wait ${key.clockMs - clock}`);
     clock = key.clockMs;
     if (key.ctrlBreak) lines.push("key CtrlBreak");
@@ -78,12 +78,12 @@ function ScriptFor(keys) {
   return lines.join("\n") + "\n";
 }
 
-function RunHeadless(keys, { withData = true, keysFile = null } = {}) {
+function RunHeadless(keys, { withData = true, keysFile = null, extra = [] } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "brimvolt-page-"));
   // The runner reads its data files from its current directory: bin/, or an empty folder.
   const cwd = withData ? path.dirname(headlessRunner) : out;
   const args = keysFile ? ["--keys", keysFile, "--out", out]
-    : ["--keys", "-", "--out", out, "--clock", kClock];
+    : ["--keys", "-", "--out", out, "--clock", kClock, ...extra];
   const run = spawnSync(headlessRunner, args, {
     cwd, input: keysFile ? "" : ScriptFor(keys), encoding: "latin1",
   });
@@ -281,6 +281,34 @@ async function PlayWholeSession(context, base) {
   await page.close();
 }
 
+// A computer player on seat 2 against an idle keyboard player: the page loads the build with the
+// players, and the bot plays exactly as in the runner.
+async function AgainstTheComputer(context, base) {
+  const page = await Open(context, `${base}/?clock=${kClock}&bot=2:hard`);
+  await Settle(page, 0);
+  await Press(page, "Digit1", "Digit0", "Enter");
+  await Settle(page, 3);
+  await Press(page, "Digit2", "Enter");
+  await page.waitForFunction(() => brimvolt.speaker.length > 0 && brimvolt.blocked &&
+    !brimvolt.framePending, null, { timeout: 30000, polling: 20 });
+  const keys = await page.evaluate(() => brimvolt.keys);
+  const canvas = await CanvasRgb(page);
+  const live = RunHeadless(keys, { extra: ["--bot", "2:hard"] });
+  const differing = fs.existsSync(live.final) ? DifferingPixels(canvas, ReadPng(live.final)) : -1;
+  Check("?bot=2:hard: the computer player's keys and the outcome as in the runner's --bot 2:hard",
+    keys.some((k) => k.bySeat === 2) && differing === 0,
+    JSON.stringify({ botKeys: keys.filter((k) => k.bySeat).length, differing }));
+  await page.close();
+
+  const bad = await Open(context, `${base}/?bot=9`);
+  await bad.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 5000 });
+  const refused = await bad.evaluate(() => ({ code: brimvolt.exitCode, stdout: brimvolt.stdout }));
+  Check("?bot=9: refused with the runner's message and exit code 2",
+    refused.code === 2 && refused.stdout.startsWith("brimvolt: --bot takes a cycle 1 to 4"),
+    JSON.stringify(refused));
+  await bad.close();
+}
+
 async function WithoutDataFiles(context, base) {
   const page = await Open(context, `${base}/without-data/?clock=${kClock}`);
   await Settle(page, 0);
@@ -328,7 +356,7 @@ async function MainThreadBusy(page, spanMs) {
 }
 
 async function Measure(context, base) {
-  for (const name of ["brimvolt.wasm", "brimvolt.js"]) {
+  for (const name of ["brimvolt.wasm", "brimvolt.js", "brimvolt-seats.wasm"]) {
     const bytes = fs.readFileSync(path.join(sites["/"], name));
     Figure(`${name} gzipped`, `${zlib.gzipSync(bytes, { level: 9 }).length} bytes`, "");
   }
@@ -385,6 +413,7 @@ const browser = await chromium.launch({
 try {
   const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
   await PlayWholeSession(context, base);
+  await AgainstTheComputer(context, base);
   await WithoutDataFiles(context, base);
   await Offline(await browser.newContext(), base);
   await Measure(await browser.newContext(), base);

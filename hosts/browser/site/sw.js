@@ -1,5 +1,5 @@
-// Keeps the site for offline play: everything it loads is cached when the page is first opened,
-// and served from the cache afterwards. The cache is named for the build, so a new build's
+// Keeps the site for offline play: the page and the program are cached when the page is first
+// opened, and served from the cache afterwards. The cache is named for the build, so a new build's
 // files replace the old ones on the next visit.
 "use strict";
 const kCache = "brimvolt-@VERSION@";
@@ -16,9 +16,16 @@ self.addEventListener("activate", (event) => {
       .then(() => self.clients.claim()));
 });
 
+// What the page loads on demand (the build with the computer players) joins the cache when first
+// fetched.
 self.addEventListener("fetch", (event) => {
-  if (event.request.method !== "GET") return;
+  const request = event.request;
+  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith(
     caches.open(kCache).then((cache) =>
-      cache.match(event.request, { ignoreSearch: true }).then((hit) => hit || fetch(event.request))));
+      cache.match(request, { ignoreSearch: true }).then((hit) =>
+        hit || fetch(request).then((response) => {
+          if (response.ok) cache.put(request, response.clone());
+          return response;
+        }))));
 });
