@@ -30,6 +30,7 @@ struct HostState {
     std::mutex frameMutex;
     pc::Video frame;
     Damage frameDamage;  // what changed in `frame` since the main thread last took it
+    std::atomic<bool> announceFrame{true};  // the next publish with changes sends a frame event
     std::chrono::steady_clock::time_point lastPublish;
 
     // Events that wake the main thread. Only pushed while SDL is up: `sdlUp` is cleared, under

@@ -51,7 +51,9 @@ struct Loop {
     bool holding = false;  // a stop's report stays up until a key or the window closing
     bool done = false;
     bool replayStopped = false;  // Esc during a replay: the window closes with exit code 0
-    bool frameWaiting = true;    // the program published a picture not yet shown
+    // Look for a new picture at the next refresh: one was announced, or the program has been
+    // drawing (while it keeps drawing, each refresh takes what it drew, unannounced).
+    bool frameWaiting = false;
     int exitCode = 0;
     Uint32 titleBackAt = 0;  // when the title notice goes, or 0
 };
@@ -269,8 +271,14 @@ Loop RunEventLoop(window::Screen& screen) {
             window::AddTextCell(damage, shown, shown.cursorColumn, shown.cursorRow);
         }
         if (loop.frameWaiting && SDL_TICKS_PASSED(now, lastShown + refreshMs)) {
-            loop.frameWaiting = false;
-            anyFrame = window::TakeFrame(shown, damage) || anyFrame;
+            bool took = window::TakeFrame(shown, damage);
+            if (!took) {
+                // Quiet: sleep until the program announces its next picture.
+                window::AnnounceNextFrame();
+                took = window::TakeFrame(shown, damage);  // one published just before
+            }
+            loop.frameWaiting = took;
+            anyFrame = anyFrame || took;
             lastShown = now;
         }
         if (anyFrame && (damage.any || screen.stale)) {

@@ -68,12 +68,11 @@ void PublishFrame(bool now) {
     state.lastPublish = time;
     {
         std::lock_guard lock(state.frameMutex);
-        const bool before = state.frameDamage.any;
         Update(state.frame, pc::machine.video, state.frameDamage);
-        if (!state.frameDamage.any || before) return;
+        if (!state.frameDamage.any) return;
     }
-    // One wake-up at a time: the main thread takes whatever is newest when it gets to it.
-    NotifyMainThread(state.frameEvent);
+    // Only when asked: the main thread takes whatever is newest when it gets to it.
+    if (state.announceFrame.exchange(false)) NotifyMainThread(state.frameEvent);
 }
 
 bool TakeFrame(pc::Video& out, Damage& damage) {
@@ -99,6 +98,10 @@ bool TakeFrame(pc::Video& out, Damage& damage) {
     damage.AddFrom(changed);
     state.frameDamage.Clear();
     return true;
+}
+
+void AnnounceNextFrame() {
+    state.announceFrame.store(true);
 }
 
 }  // namespace window

@@ -15,4 +15,9 @@ void PublishFrame(bool now);
 // what changed since the last call; false when nothing did.
 bool TakeFrame(pc::Video& out, Damage& damage);
 
+// Main thread: the next picture published (one that changed anything) wakes the main thread with
+// a frame event. Until then, and after it, pictures are published unannounced, for the main
+// thread to take at its next refresh: a drawing program does not wake it at every wait.
+void AnnounceNextFrame();
+
 }  // namespace window
