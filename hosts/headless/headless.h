@@ -37,4 +37,10 @@ void WriteFinalShot();
 // Program time in milliseconds.
 std::uint64_t Now();
 
+// SIGINT and SIGTERM during a run: the handler only notes the signal, and the next host call stops
+// the run, so that the tone log, the shots and a recording are whole before the process ends by
+// that signal (InterruptSignal tells main which, 0 for none).
+void CatchInterrupts();
+int InterruptSignal();
+
 }  // namespace headless

@@ -1,4 +1,7 @@
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -24,6 +27,17 @@ struct Runner {
 };
 
 Runner runner;
+
+volatile std::sig_atomic_t interruptSignal = 0;
+
+void NoteInterrupt(int signal) {
+    interruptSignal = signal;
+}
+
+// A caught signal ends the run at the host call after it, as a status of 128 + the signal.
+void StopIfInterrupted() {
+    if (interruptSignal != 0) throw ProgramEnded{128 + interruptSignal};
+}
 
 void Carry(const ScriptEvent& event) {
     switch (event.kind) {
@@ -97,6 +111,22 @@ std::uint64_t Now() {
     return key_entry::Now().clockMs;
 }
 
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        // A signal ignored from the start (a background job, nohup) stays ignored.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int InterruptSignal() {
+    return interruptSignal;
+}
+
 }  // namespace headless
 
 namespace host {
@@ -106,6 +136,7 @@ using headless::runner;
 // Every host call is a moment at which keys enter the buffer: the script's keys timed up to the
 // clock, then a recording's entries due, then the seat drivers'.
 void WaitMilliseconds(std::uint32_t ms) {
+    headless::StopIfInterrupted();
     const std::uint64_t until = headless::Now() + ms;
     if (until > runner.options.maxMs) headless::StopAtTimeLimit();
     headless::WriteFramesBefore(until);
@@ -117,6 +148,7 @@ void WaitMilliseconds(std::uint32_t ms) {
 }
 
 void WaitForKey(bool orBreak) {
+    headless::StopIfInterrupted();
     auto ready = [orBreak] {
         return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
     };
@@ -146,6 +178,7 @@ void WaitForKey(bool orBreak) {
 }
 
 void PollKeyboard() {
+    headless::StopIfInterrupted();
     key_entry::BeginCall();
     headless::CarryUntil(headless::Now());
     key_entry::EnterPosted();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
         if (!recording::StartRecording(recordPath, header, why)) return Fail(why);
     }
     int code = 0;
+    headless::CatchInterrupts();
     try {
         RunProgram();
     } catch (const headless::ProgramEnded& end) {
@@ -173,5 +175,10 @@ int main(int argc, char** argv) {
     if (!recording::StopRecording()) std::cerr << "headless: cannot write " << recordPath << '\n';
     if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath))
         std::cerr << "headless: cannot write " << finalShotPath << '\n';
+    // Its files whole, the run ends by the signal that stopped it, as the shell expects.
+    if (const int signal = headless::InterruptSignal(); signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
     return code;
 }

@@ -1,0 +1,55 @@
+#!/bin/bash
+# SIGINT and SIGTERM reach the windowed game while it reads a key (the key help's delay prompt) and
+# while it waits (a match at 300 ms a tick): it ends at once with 255. With no audio device at all
+# the game plays on silently and still logs its tones.
+#   window_signals.sh GAME     (run in the folder with the data files)
+set -u
+game=$1
+source "$(dirname "$0")/../window/x_session.sh"
+xs_need_tools
+
+failures=0
+fail() {
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+}
+# CASE SIGNAL KEYS...: starts the game as from a terminal (neither signal ignored), types the
+# keys (each followed by Enter; sleep:S waits), then sends SIGNAL.
+signal_at() {
+    local name=$1 sig=$2 step
+    shift 2
+    xs_start_x || exit 1
+    SDL_AUDIODRIVER=none xs_start_game env --default-signal=INT,TERM "$game" \
+        --tones-log "$XS_WORK/tones.log"
+    xs_wait_window || exit 1
+    sleep 0.3
+    for step in "$@"; do
+        case $step in
+            sleep:*) sleep "${step#sleep:}" ;;
+            *) xs_type "$step"; xs_key Return ;;
+        esac
+    done
+    if ! kill -0 "$XS_GAME_PID" 2>/dev/null; then
+        fail "$name: the game ended before SIG$sig"
+    else
+        kill -"$sig" "$XS_GAME_PID"
+        if ! xs_wait_exit 5; then
+            fail "$name: still running 5 s after SIG$sig"
+        elif [ "$XS_GAME_CODE" != 255 ]; then
+            fail "$name: exit code $XS_GAME_CODE after SIG$sig, expected 255"
+        else
+            echo "ok: $name (SIG$sig)"
+        fi
+    fi
+    LAST_TONES=$(cat "$XS_WORK/tones.log" 2>/dev/null)
+    xs_stop_x
+}
+
+signal_at "key read" INT
+signal_at "key read" TERM
+signal_at "wait" INT 300 sleep:0.5 2 sleep:1
+signal_at "wait" TERM 300 sleep:0.5 2 sleep:1
+# No audio device: a two-player match at 1 ms a tick ends in crashes whose tones are logged.
+signal_at "no audio device" TERM 1 sleep:0.5 2 sleep:3
+grep -q " on 1[0-4]0$" <<<"$LAST_TONES" || fail "no audio device: no crash tone logged"
+((failures == 0))
