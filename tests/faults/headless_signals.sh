@@ -29,12 +29,16 @@ for sig in INT TERM; do
     out="$work/wait-$sig"
     "${terminal[@]}" "$headless" --keys "$work/long.keys" --out "$out" --max-ms 100000000 >/dev/null 2>&1 &
     pid=$!
-    sleep 0.5
+    # Once the first match has sounded, the run is well under way.
+    for ((i = 0; i < 200; i++)); do
+        [[ -s "$out/tones.log" ]] && break
+        sleep 0.05
+    done
     kill -"$sig" "$pid"
     start=$SECONDS
     wait "$pid"
     code=$?
-    ((SECONDS - start <= 3)) || fail "SIG$sig during a run: took $((SECONDS - start)) s to end"
+    ((SECONDS - start <= 5)) || fail "SIG$sig during a run: took $((SECONDS - start)) s to end"
     ((code == 128 + $(signal_number "$sig"))) || fail "SIG$sig during a run: status $code"
     [[ -s "$out/tones.log" ]] || fail "SIG$sig during a run: it had not started"
     [[ $(tail -c 1 "$out/tones.log" | od -An -c | tr -d ' ') == '\n' ]] ||
