@@ -16,8 +16,9 @@ namespace browser {
 double PageNow();
 // The local time of day now, in hundredths of a second since midnight.
 std::uint32_t PageTimeOfDay();
-// Suspends the program for about `ms` milliseconds (0: only lets the page run).
-void PageSleep(double ms);
+// Suspends the program for about `ms` milliseconds (0: only lets the page run); it wakes with
+// its clock at `wakeClockMs`, which the page notes beside the real time, for its tick rate.
+void PageSleep(double ms, double wakeClockMs);
 // Suspends the program until the page's key handler has posted something.
 void PageAwaitKey();
 // Tells the page the program is about to suspend with a picture it may not have shown yet.

@@ -13,9 +13,9 @@
 namespace browser {
 namespace {
 
-void Suspend(double ms) {
+void Suspend(double ms, std::uint64_t wakeClockMs) {
     PageRequestFrame();
-    PageSleep(ms);
+    PageSleep(ms, static_cast<double>(wakeClockMs));
     pacing.Resumed(PageNow());
 }
 
@@ -34,7 +34,8 @@ using browser::pacing;
 
 void WaitMilliseconds(std::uint32_t ms) {
     const double sleep = pacing.Wait(ms, browser::PageNow());
-    if (sleep > 0 || pacing.MustYield(browser::PageNow())) browser::Suspend(sleep);
+    if (sleep > 0 || pacing.MustYield(browser::PageNow()))
+        browser::Suspend(sleep, key_entry::Now().clockMs + ms);
     key_entry::AdvanceClock(ms);
     browser::EnterKeysNow();
 }
@@ -60,7 +61,7 @@ void WaitForKey(bool orBreak) {
 }
 
 void PollKeyboard() {
-    if (pacing.MustYield(browser::PageNow())) browser::Suspend(0);
+    if (pacing.MustYield(browser::PageNow())) browser::Suspend(0, key_entry::Now().clockMs);
     browser::EnterKeysNow();
 }
 

@@ -17,6 +17,11 @@ EM_ASYNC_JS(void, page_await_key, (), {
     await Module.page.awaitKey();
 });
 
+EM_ASYNC_JS(void, page_sleep, (double ms, double wakeClockMs), {
+    await new Promise(resolve => setTimeout(resolve, ms));
+    Module.page.woke(wakeClockMs);
+});
+
 EM_ASYNC_JS(void, page_park, (), {
     await new Promise(() => {});
 });
@@ -62,8 +67,8 @@ std::uint32_t PageTimeOfDay() {
     return static_cast<std::uint32_t>(page_time_of_day());
 }
 
-void PageSleep(double ms) {
-    emscripten_sleep(ms > 0 ? static_cast<unsigned>(ms) : 0);
+void PageSleep(double ms, double wakeClockMs) {
+    page_sleep(ms > 0 ? ms : 0, wakeClockMs);
 }
 
 void PageAwaitKey() {

@@ -388,14 +388,15 @@ async function Measure(context, base) {
     await Press(page, "Enter");
     await Settle(page, String(delay).length + 1);
     await Press(page, "Digit2", "Enter");
-    // From shortly after the start of the match to its first crash tone.
+    // From a wake shortly after the start of the match to the last wake before its first crash
+    // tone: program time against real time, both read as the program woke.
     await page.waitForTimeout(100);
-    const start = await page.evaluate(() => ({ clock: brimvolt.clock(), real: performance.now() }));
+    const start = await page.evaluate(() => brimvolt.lastWake);
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
-    const crash = await page.evaluate(() => brimvolt.speaker[0]);
-    const rate = (crash.clockMs - start.clock) / (crash.realMs - start.real);
+    const end = await page.evaluate(() => brimvolt.speaker[0].lastWake);
+    const rate = (end.clockMs - start.clockMs) / (end.realMs - start.realMs);
     Figure(`tick rate at delay ${delay}`, `${(rate * 100).toFixed(2)} % of nominal over ` +
-      `${Math.round(crash.realMs - start.real)} ms`, "within 1 %");
+      `${Math.round(end.realMs - start.realMs)} ms`, "within 1 %");
     await page.close();
   }
 }
