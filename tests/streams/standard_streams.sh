@@ -24,6 +24,12 @@ printf 'type abc\nkey Enter\n' >"$work/bad.keys"
 check "stdout closed: status" "$?" 106
 check "stdout closed: tone log holds no report" "$(grep -c 'Runtime error' "$work/closed/tones.log")" 0
 
+# Standard error closed: the runner's own complaint ("no more keys") must not land in the tone log.
+printf 'type 10\nkey Enter\n' >"$work/short.keys"
+"$headless" --keys "$work/short.keys" --out "$work/no-stderr" 2>&- >/dev/null
+check "stderr closed: status" "$?" 3
+check "stderr closed: tone log holds no message" "$(grep -c 'headless' "$work/no-stderr/tones.log")" 0
+
 # A reader that went away: the write fails quietly, the status is the program's.
 "$headless" --keys "$work/bad.keys" | (exec 0<&-; sleep 0.5)
 check "broken pipe: status" "${PIPESTATUS[0]}" 106
