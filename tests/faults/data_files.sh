@@ -36,7 +36,7 @@ run() {
     mkdir -p "$dir/data" "$dir/out"
     chmod 777 "$dir/out"
     cp "$bindir"/EGAVGA.BGI "$bindir"/*.CHR "$dir/data/"
-    local target="$dir/data/$file" as=() limit=""
+    local target="$dir/data/$file" as=() limit="" program="$headless"
     case "$fault" in
         intact) ;;
         missing) rm "$target" ;;
@@ -49,13 +49,18 @@ run() {
         fifo) rm "$target" && mkfifo "$target" ;;
         unreadable)
             chmod 000 "$target"
-            if [[ $(id -u) -eq 0 ]]; then as=(setpriv --reuid=nobody --regid=nogroup --clear-groups); fi
+            if [[ $(id -u) -eq 0 ]]; then
+                as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+                # The build may sit where nobody may not go (under /root): a copy of the runner.
+                [[ -x "$work/runner" ]] || cp "$headless" "$work/runner"
+                program="$work/runner"
+            fi
             ;;
     esac
     (
         cd "$dir/data" || exit 99
         [[ -n "$limit" ]] && ulimit -v "$limit"
-        exec timeout 20 "${as[@]}" "$headless" --keys "$work/menu.keys" --out "$dir/out"
+        exec timeout 20 "${as[@]}" "$program" --keys "$work/menu.keys" --out "$dir/out"
     ) >"$dir/stdout" 2>"$dir/stderr"
     echo $? >"$dir/status"
 }
