@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr auto kMaxMadeUp = std::chrono::milliseconds(5);
+// Beyond this a late wait (the machine stalled) is not made up: the game carries on from now.
+constexpr auto kMaxMadeUp = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -30,7 +31,7 @@ void WaitMilliseconds(std::uint32_t ms) {
     window::PublishFrame(ms != 0);
     if (ms != 0) {
         // A wait that came back late is made up by the next one (within reason), so that real
-        // time keeps step with the program clock and a tone lasts what the program held it.
+        // time keeps step with the program clock.
         const auto deadline =
             precise_wait::Clock::now() - window::state.waitLateness + std::chrono::milliseconds(ms);
         precise_wait::WaitUntil(deadline);
@@ -85,9 +86,7 @@ void PollKeyboard() {
 }
 
 void Speaker(int hz) {
-    // Stamped with when the program meant it: a wait that came back late because the system was
-    // busy does not lengthen the tone.
-    window::SetSpeaker(hz, std::chrono::steady_clock::now() - window::state.waitLateness);
+    window::SetSpeaker(hz, key_entry::Now().clockMs);
     if (std::FILE* log = window::state.tonesLog) {
         const auto ms = static_cast<unsigned long long>(key_entry::Now().clockMs);
         if (hz > 0)

@@ -41,7 +41,7 @@ struct HostState {
     Uint32 gameEndedEvent = 0;
     std::atomic<bool> interrupted{false};  // SIGINT or SIGTERM arrived
 
-    // How late the program's last wait came back (game thread only); see host::Speaker.
+    // How late the program's last wait came back, to be made up (game thread only).
     std::chrono::steady_clock::duration waitLateness{};
     std::FILE* tonesLog = nullptr;  // --tones-log; written on the game thread only
 };

@@ -2,10 +2,11 @@
 //
 // Each change is stamped with the moment the program made it and played a fixed latency later at
 // the very sample of that moment, so that a tone lasts exactly as long as the program held it,
-// whatever the size of the sound card's buffers.
+// whatever the size of the sound card's buffers; within a tone (or tones back to back) the
+// program clock places the changes, so the thread's scheduling does not stretch them either.
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 
 namespace window {
 
@@ -13,8 +14,8 @@ namespace window {
 void OpenSpeaker();
 void CloseSpeaker();
 
-// Any thread: the speaker sounds `hz` (or stops, for 0) from the moment `at`, which is now or
-// very shortly before.
-void SetSpeaker(int hz, std::chrono::steady_clock::time_point at);
+// The program's thread: the speaker sounds `hz` (or stops, for 0) from now, the program clock
+// standing at `programMs`.
+void SetSpeaker(int hz, std::uint64_t programMs);
 
 }  // namespace window
