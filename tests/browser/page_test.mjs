@@ -387,16 +387,22 @@ async function Measure(context, base) {
     await page.keyboard.type(String(delay));
     await Press(page, "Enter");
     await Settle(page, String(delay).length + 1);
+    await page.evaluate(() => (brimvolt.wakes = []));
     await Press(page, "Digit2", "Enter");
-    // From a wake shortly after the start of the match to the last wake before its first crash
-    // tone: program time against real time, both read as the program woke.
-    await page.waitForTimeout(100);
-    const start = await page.evaluate(() => brimvolt.lastWake);
+    // Program time against real time at every wake of the match, up to its first crash tone: the
+    // slope of a least-squares line, so that single late timers do not count.
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
-    const end = await page.evaluate(() => brimvolt.speaker[0].lastWake);
-    const rate = (end.clockMs - start.clockMs) / (end.realMs - start.realMs);
+    const { wakes, crashMs } = await page.evaluate(() => ({ wakes: brimvolt.wakes,
+      crashMs: brimvolt.speaker[0].clockMs }));
+    const points = wakes.filter((w) => w.clockMs <= crashMs);
+    const n = points.length;
+    const mean = (f) => points.reduce((sum, p) => sum + f(p), 0) / n;
+    const meanReal = mean((p) => p.realMs), meanClock = mean((p) => p.clockMs);
+    const rate = mean((p) => (p.realMs - meanReal) * (p.clockMs - meanClock)) /
+      mean((p) => (p.realMs - meanReal) ** 2);
+    const span = points[n - 1].realMs - points[0].realMs;
     Figure(`tick rate at delay ${delay}`, `${(rate * 100).toFixed(2)} % of nominal over ` +
-      `${Math.round(end.realMs - start.realMs)} ms`, "within 1 %");
+      `${Math.round(span)} ms (${n} wakes)`, "within 1 %");
     await page.close();
   }
 }
