@@ -15,14 +15,15 @@ struct Traits {
     int lookEvery;      // it plans once in 1 to this many ticks: its reaction time
     int errorPerMille;  // how often a plan goes to a safe heading at random instead
     int margin;         // headings within this many cells of the best are all as good to it
+    bool rushes;        // it goes fast while the others can still reach its space
 };
 
 // By Level; Random has its own rule.
 constexpr std::array<Traits, 4> kTraits = {{
-    {0, 1, 0, 0},
-    {0, 3, 50, 0},
-    {1, 2, 10, 1},
-    {2, 1, 0, 1},
+    {0, 1, 0, 0, false},
+    {0, 3, 50, 0, false},
+    {1, 2, 10, 1, false},
+    {2, 1, 0, 1, true},
 }};
 
 // The yardstick turns about once in this many ticks.
@@ -77,7 +78,9 @@ Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head
     in.margin = traits.margin;
     const int ticksLeft = kWipePeriod - view.ticksSinceWipe;
     in.cellCap = ticksLeft * head.speed / kCell + 2;
+    in.capApart = traits.rushes;  // while it races, every cell it takes from the others counts
     const SearchResult result = Search(in, safe);
+    bot.apart = result.separated;
     if (!result.found) {
         // The grid sees no way on; pixel by pixel there may still be room.
         const FillChoice fill = ChooseByFill(video, head, safe, kFillLimit);
@@ -160,6 +163,17 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
             if (safe.empty())
                 for (Heading d : choices)
                     if (SafeFor(video, head, d, 1)) safe.push_back(d);
+            if (safe.empty() && !HasExtendedKeys(bot.seat) && head.speed == 1) {
+                // Walled in: at speed 2 the next pixel is skipped, so a one-pixel trail ahead can
+                // still be jumped. The fast key read this tick moves the cycle two pixels now.
+                Head fast = head;
+                fast.speed = 2;
+                if (SafeFor(video, fast, head.heading, 1)) {
+                    bot.wantSet = false;
+                    bot.plannedCell = -1;
+                    return Control::Fast;
+                }
+            }
             if (!safe.empty()) {
                 bot.want = Plan(bot, view, video, head, safe);
                 bot.wantSet = true;
@@ -169,7 +183,8 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
     }
     if (bot.wantSet && bot.want != head.heading && bot.want != Reverse(head.heading))
         return ControlFor(bot.want);
-    if (track.speed != 1) return Control::Slow;
+    const int speed = traits.rushes && !bot.apart ? 2 : 1;
+    if (track.speed != speed) return speed == 2 ? Control::Fast : Control::Slow;
     return std::nullopt;
 }
 

@@ -26,6 +26,7 @@ struct Bot {
     std::uint64_t nextLook = 0;   // it next plans at this tick: its reaction time
     std::uint64_t busyUntil = 0;  // its last key takes effect by this tick
     int plannedCell = -1;         // the grid cell it last planned from
+    bool apart = false;           // no other cycle can reach its space
     bool wantSet = false;
     Heading want = kUp;
 };

@@ -14,10 +14,13 @@ constexpr int kBothCrash = -200000;  // nobody wins: better than a loss, worse t
 constexpr int kNeighbourStep[4] = {-kGridWidth, kGridWidth, 1, -1};
 
 // Scratch for the flood fills, shared by every search: the program has one thread.
+struct Mark {
+    std::uint32_t stamp;  // the fill that reached the cell
+    std::uint16_t distance;
+    std::uint8_t owner;
+};
 struct Fill {
-    std::array<std::uint32_t, kGridCells> stamp{};
-    std::array<std::uint8_t, kGridCells> owner{};
-    std::array<std::uint16_t, kGridCells> distance{};
+    std::array<Mark, kGridCells> marks{};
     std::array<std::uint16_t, kGridCells> queue{};
     std::uint32_t generation = 0;
     std::uint64_t scored = 0;
@@ -31,7 +34,8 @@ constexpr int kCloseQuarters = 16;
 
 std::uint32_t NextGeneration() {
     if (++fill.generation == 0) {
-        fill.stamp.fill(0);
+        for (Mark& m : fill.marks)
+            m.stamp = 0;
         fill.generation = 1;
     }
     return fill.generation;
@@ -52,40 +56,37 @@ struct Split {
 Split Voronoi(const SearchInput& in) {
     ++fill.scored;
     const std::uint32_t gen = NextGeneration();
+    Mark* marks = fill.marks.data();
+    std::uint16_t* queue = fill.queue.data();
+    const std::uint8_t* blocked = in.blocked.data();
     int head = 0, tail = 0;
     for (int i = 0; i < kSeatCount; ++i) {
         const Mover& m = in.movers[static_cast<std::size_t>(i)];
         if (!m.alive) continue;
-        const auto c = static_cast<std::size_t>(m.cell);
-        fill.stamp[c] = gen;
-        fill.owner[c] = static_cast<std::uint8_t>(i);
-        fill.distance[c] = 0;
-        fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(m.cell);
+        marks[m.cell] = {gen, 0, static_cast<std::uint8_t>(i)};
+        queue[tail++] = static_cast<std::uint16_t>(m.cell);
     }
     Split split;
     while (head < tail) {
-        const int cell = fill.queue[static_cast<std::size_t>(head++)];
-        const std::uint8_t own = fill.owner[static_cast<std::size_t>(cell)];
-        const std::uint16_t next =
-            static_cast<std::uint16_t>(fill.distance[static_cast<std::size_t>(cell)] + 1);
+        const int cell = queue[head++];
+        const Mark here = marks[cell];
+        const std::uint16_t next = static_cast<std::uint16_t>(here.distance + 1);
         for (int d = 0; d < 4; ++d) {
             const int n = cell + kNeighbourStep[d];
-            if (in.blocked[static_cast<std::size_t>(n)]) continue;
-            const auto un = static_cast<std::size_t>(n);
-            if (fill.stamp[un] != gen) {
-                fill.stamp[un] = gen;
-                fill.owner[un] = own;
-                fill.distance[un] = next;
-                fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(n);
-            } else if (fill.owner[un] != own) {
+            if (blocked[n]) continue;
+            Mark& there = marks[n];
+            if (there.stamp != gen) {
+                there = {gen, next, here.owner};
+                queue[tail++] = static_cast<std::uint16_t>(n);
+                if (here.owner != kTie) ++split.cells[here.owner];
+            } else if (there.owner != here.owner) {
                 split.contact = true;
-                if (fill.distance[un] == next) fill.owner[un] = kTie;
+                if (there.distance == next && there.owner != kTie) {
+                    --split.cells[there.owner];
+                    there.owner = kTie;
+                }
             }
         }
-    }
-    for (int i = 0; i < tail; ++i) {
-        const std::uint8_t own = fill.owner[fill.queue[static_cast<std::size_t>(i)]];
-        if (own != kTie) ++split.cells[own];
     }
     return split;
 }
@@ -184,6 +185,8 @@ SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
     SearchResult result;
     const Split now = Voronoi(input);
     result.separated = !now.contact;
+    const int cap = input.cellCap;
+    if (input.capApart && !result.separated) input.cellCap = kGridCells;
     Searcher searcher{input, result.separated ? -1 : NearestOpponent(input)};
     if (searcher.opponent >= 0 && input.rounds > 1) {
         // Looking far ahead pays only at close quarters; it costs the most.
@@ -209,22 +212,23 @@ SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
     }
     result.score = best;
     result.found = best > kLoss;
+    input.cellCap = cap;
     return result;
 }
 
 int ReachableCells(const std::array<std::uint8_t, kGridCells>& blocked, int cell, int limit) {
     const std::uint32_t gen = NextGeneration();
     int head = 0, tail = 0;
-    fill.stamp[static_cast<std::size_t>(cell)] = gen;
+    fill.marks[static_cast<std::size_t>(cell)].stamp = gen;
     fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(cell);
     while (head < tail && tail < limit) {
         const int c = fill.queue[static_cast<std::size_t>(head++)];
         for (int d = 0; d < 4; ++d) {
             const int n = Step(c, d);
             if (blocked[static_cast<std::size_t>(n)] ||
-                fill.stamp[static_cast<std::size_t>(n)] == gen)
+                fill.marks[static_cast<std::size_t>(n)].stamp == gen)
                 continue;
-            fill.stamp[static_cast<std::size_t>(n)] = gen;
+            fill.marks[static_cast<std::size_t>(n)].stamp = gen;
             fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(n);
         }
     }

@@ -25,6 +25,7 @@ struct SearchInput {
     int me = 0;                // index into movers
     int rounds = 1;            // moves each side looks ahead; 0 scores my move alone
     int cellCap = kGridCells;  // cells worth having: what can be run through before the wipe
+    bool capApart = false;     // the cap only counts once nobody can reach my space any more
     int margin = 0;            // headings scoring within this of the best get exact scores too
 };
 

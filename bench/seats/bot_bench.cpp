@@ -16,6 +16,7 @@
 #include "hosts/common/key_entry.h"
 #include "hosts/headless/headless.h"
 #include "platform/graphics/graph.h"
+#include "seats/search.h"
 #include "seats/seating.h"
 
 namespace {
@@ -69,12 +70,14 @@ void BM_BotsTick(benchmark::State& state) {
     const auto level = static_cast<seats::Level>(state.range(0));
     const int players = static_cast<int>(state.range(1));
     OpenHeadlessGraphics();
-    std::uint64_t seed = 1, ticks = 0, matches = 1;
+    std::uint64_t seed = 1, ticks = 0, matches = 1, allTicks = 0;
+    const std::uint64_t scoredBefore = seats::ScoredPositions();
     StartMatch(level, players, seed);
     for (auto _ : state) {
         driveSeconds = 0;
         RunTick();
         state.SetIterationTime(driveSeconds);
+        ++allTicks;
         if (aliveCount <= 1 || ++ticks >= kTickCap) {
             StartMatch(level, players, ++seed);
             ticks = 0;
@@ -82,6 +85,9 @@ void BM_BotsTick(benchmark::State& state) {
         }
     }
     state.counters["matches"] = static_cast<double>(matches);
+    // Positions the bots' searches scored (one flood fill of the grid each), per tick.
+    state.counters["scored"] = static_cast<double>(seats::ScoredPositions() - scoredBefore) /
+                               static_cast<double>(allTicks);
     state.SetLabel(std::to_string(players) + " " + std::string(seats::LevelName(level)) + " bots");
 }
 BENCHMARK(BM_BotsTick)
