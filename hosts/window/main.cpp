@@ -279,7 +279,7 @@ Loop RunEventLoop(window::Screen& screen) {
             }
             loop.frameWaiting = took;
             anyFrame = anyFrame || took;
-            lastShown = now;
+            if (took) lastShown = now;  // after a quiet spell the next picture shows at once
         }
         if (anyFrame && (damage.any || screen.stale)) {
             window::ShowPicture(screen, shown, cursorOn, damage);
