@@ -14,3 +14,6 @@ for keys in "$here"/docs/pictures/*.keys; do
   cp "$work/$name/$name.png" "$here/docs/pictures/$name.png"
   echo "docs/pictures/$name.png"
 done
+# The animation of a four-player match, from the recording of a session played in the window.
+"$here/scripts/make-animation.sh" "$here/docs/pictures/match.rec" "$here/docs/pictures/match.webp" \
+  --from 1480 --to 7400
