@@ -31,6 +31,15 @@ std::optional<T> Number(std::string_view text, int base = 10) {
     return value;
 }
 
+// A bot's level or a pad's number: letters and digits, at most 16.
+bool PlainWord(std::string_view word) {
+    if (word.empty() || word.size() > 16) return false;
+    for (char c : word)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
 std::optional<key_entry::Origin> OriginNamed(std::string_view name) {
     if (name == "keyboard") return key_entry::Origin::Keyboard;
     if (name == "pad") return key_entry::Origin::Pad;
@@ -122,13 +131,12 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
             out.header.startGiven = true;
         } else if (command == "seat") {
             if (!out.entries.empty()) return fail("seat comes before the entries");
-            Seat seat;
             const auto number = words.size() == 4 ? Number<int>(words[1]) : std::nullopt;
-            const auto value = words.size() == 4 ? Number<int>(words[3]) : std::nullopt;
-            if (!number || *number < 1 || *number > 4 || !value || *value > 99 ||
-                (words[2] != "bot" && words[2] != "pad"))
-                return fail("seat takes a cycle 1 to 4, bot or pad, and a number 0 to 99");
-            seat = {*number, words[2] == "bot" ? Seat::Kind::Bot : Seat::Kind::Pad, *value};
+            if (!number || *number < 1 || *number > 4 || (words[2] != "bot" && words[2] != "pad") ||
+                !PlainWord(words[3]))
+                return fail("seat takes a cycle 1 to 4, bot or pad, and its level or number");
+            const Seat seat = {*number, words[2] == "bot" ? Seat::Kind::Bot : Seat::Kind::Pad,
+                               std::string(words[3])};
             for (const Seat& other : out.header.seats)
                 if (other.seat == seat.seat) return fail("a second seat line for one cycle");
             out.header.seats.push_back(seat);

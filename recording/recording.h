@@ -17,7 +17,7 @@ struct Seat {
     enum class Kind : std::uint8_t { Bot, Pad };
     int seat = 0;  // the cycle, 1 to 4
     Kind kind = Kind::Bot;
-    int value = 0;  // the bot's level, or the pad's number
+    std::string value;  // the bot's level or the pad's number, one word of letters and digits
     bool operator==(const Seat&) const = default;
 };
 

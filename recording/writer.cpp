@@ -48,8 +48,7 @@ std::string HeaderText(const Header& header) {
     text += "clock " + FormatTimeOfDay(header.startHundredths) + "\n";
     for (const Seat& seat : header.seats) {
         text += "seat " + std::to_string(seat.seat) +
-                (seat.kind == Seat::Kind::Bot ? " bot " : " pad ") + std::to_string(seat.value) +
-                "\n";
+                (seat.kind == Seat::Kind::Bot ? " bot " : " pad ") + seat.value + "\n";
     }
     return text;
 }

@@ -6,8 +6,9 @@
 #   scripts/make-animation.sh RECORDING OUT.webp [--every MS] [--from MS] [--to MS] [--scale PERCENT]
 #
 # --every sets the frame interval (default 40 ms, 25 frames a second); --from and --to keep only
-# that span of program time; --scale shrinks the pictures (ImageMagick, point sampling, so that
-# one-pixel trails stay sharp at 50 %). The animation plays at the program's own pace.
+# that span of program time; --scale shrinks the pictures (ImageMagick, averaging, so that a trail
+# one pixel wide stays visible, dimmed, rather than falling between the samples). The animation
+# plays at the program's own pace.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 usage() { echo "usage: $0 RECORDING OUT.webp [--every MS] [--from MS] [--to MS] [--scale PERCENT]" >&2; exit 2; }
@@ -48,7 +49,7 @@ for frame in "$work"/frames/frame-*.png; do
   ms=$((10#$(basename "$frame" .png | cut -d- -f2)))
   ((ms >= from)) || continue
   if ((scale != 100)); then
-    convert "$frame" -sample "$scale%" "$frame"
+    convert "$frame" -filter Box -resize "$scale%" "$frame"
   fi
   frames+=("$frame")
 done

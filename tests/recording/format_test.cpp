@@ -14,7 +14,7 @@ TEST(RecordingFormat, EntriesAndHeaderComeBackAsWritten) {
     recording::Header header;
     header.startHundredths = 23 * 360000 + 59 * 6000 + 59 * 100 + 99;
     header.startGiven = true;
-    header.seats = {{2, recording::Seat::Kind::Bot, 3}, {4, recording::Seat::Kind::Pad, 0}};
+    header.seats = {{2, recording::Seat::Kind::Bot, "hard"}, {4, recording::Seat::Kind::Pad, "1"}};
     const std::vector<recording::RecordedEntry> entries = {
         {{0, 0}, {.key = {0x35, 0x06}, .origin = Origin::Keyboard}},
         {{0, 0}, {.key = {0x0D, 0x1C}, .origin = Origin::Script}},

@@ -80,6 +80,7 @@ done <<TABLE
 3|recording 1\nseat 2 bot 1\nseat 2 pad 0\n
 2|recording 1\nseat 5 bot 1\n
 2|recording 1\nseat 1 cat 1\n
+2|recording 1\nseat 1 bot very/hard\n
 2|recording 1\nclock 25:00:00\n
 4|${header}enter 0 0 keyboard\n
 4|${header}enter 0 x keyboard 0635\n

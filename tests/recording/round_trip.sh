@@ -102,14 +102,93 @@ session() {
     xs_stop_x
 }
 
+# The wipe session: a two-player match at 8 ms a tick in which both cycles run a spiral in their
+# half of the arena, its arms 60 pixels apart, so that both are still running when the arena is
+# wiped at tick 1,921. The turns are timed by the program clock, read off the recording as it is
+# written: a key that steers nothing enters at the next poll and is on disk at once with its
+# clock. The steering is the test's, not the game's: on a machine too loaded to keep it within
+# 30 pixels, a cycle crashes early; that is reported, and the session's round trip still counts.
+wipe_delay=8
+# Ticks into the match at which each cycle turns, and the key.
+wipe_turns=(428:s 428:6 678:5 698:d 1078:4 1098:f 1288:8 1308:e 1628:6 1648:s 1778:5 1798:d)
+
+probe_clock() {
+    local before i
+    before=$(grep -c '^enter ' "$rec")
+    probe_us=$(($(date +%s%N) / 1000))
+    press x
+    for ((i = 0; i < 400; i++)); do
+        (($(grep -c '^enter ' "$rec") > before)) && break
+        sleep 0.005
+    done
+    probe_ms=$(tail -n1 "$rec" | cut -d' ' -f3)
+}
+
+# Presses `key` when the program clock reaches `target`.
+turn_at() {
+    local target=$1 key=$2 remaining wait_us last_us=0 last_ms=0 rate=1050
+    while :; do
+        probe_clock
+        # Real microseconds per program millisecond, times 1000: a tick's drawing adds a little.
+        if ((last_us && probe_ms > last_ms)); then
+            rate=$(((probe_us - last_us) * 1000 / ((probe_ms - last_ms) * 1000) ))
+            ((rate < 1000)) && rate=1000
+        fi
+        last_us=$probe_us last_ms=$probe_ms
+        remaining=$((target - probe_ms))
+        if ((remaining > 300)); then
+            sleep "$(((remaining - 150) / 1000)).$(printf %03d $(((remaining - 150) % 1000)))"
+            continue
+        fi
+        wait_us=$((probe_us + remaining * rate - $(date +%s%N) / 1000))
+        ((wait_us > 0)) && sleep "$((wait_us / 1000000)).$(printf %06d $((wait_us % 1000000)))"
+        press "$key"
+        return
+    done
+}
+
+wipe_session() {
+    local out="$results/wipe" start turn
+    mkdir -p "$out"
+    rec="$out/keys.rec"
+    xs_start_x 800x600x24 || return 1
+    xs_start_game "$game" --record "$rec" --tones-log "$out/window.tones" \
+        --final-shot "$out/window.png"
+    wait_window || return 1
+    xs_type "$wipe_delay"
+    xs_key Return
+    sleep 0.2
+    press 2 Return
+    sleep 0.1
+    start=$(grep '^enter ' "$rec" | sed -n 4p | cut -d' ' -f3)  # the menu's Enter
+    echo "$start" >"$out/match-start"
+    for turn in "${wipe_turns[@]}"; do
+        turn_at $((start + ${turn%%:*} * wipe_delay)) "${turn#*:}"
+    done
+    # Past the wipe the cycles run straight into something; the outcome, the menu and the
+    # farewell follow.
+    sleep 3
+    local tries
+    for ((tries = 0; tries < 4; tries++)); do
+        press BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace 5 Return
+        sleep 0.3
+        press x
+        ended_within 1 && break
+    done
+    xs_wait_exit 1
+    echo "${XS_GAME_CODE:-killed}" >"$out/window.code"
+    xs_stop_x
+}
+
 start=$(date +%s%N)
 for ((n = 1; n <= sessions; n++)); do (session "$n") >"$results/$n.log" 2>&1 & done
+(wipe_session) >"$results/wipe.log" 2>&1 &
 wait
 played=$((($(date +%s%N) - start) / 1000000))
 
 failures=0
 total_keys=0
-for ((n = 1; n <= sessions; n++)); do
+for n in $(seq 1 "$sessions") wipe; do
     out="$results/$n"
     code=$(cat "$out/window.code" 2>/dev/null)
     if [[ ! -s "$out/keys.rec" || ! "$code" =~ ^[0-9]+$ ]]; then
@@ -136,6 +215,19 @@ for ((n = 1; n <= sessions; n++)); do
     fi
 done
 
+# Both cycles of the wipe session were still running when the arena was wiped: no crash tone
+# before tick 1,921.
+if [[ -s "$results/wipe/window.tones" ]]; then
+    first_crash=$(head -n1 "$results/wipe/window.tones" | cut -d' ' -f1)
+    wipe_at=$(($(cat "$results/wipe/match-start") + 1921 * wipe_delay))
+    if ((first_crash > wipe_at)); then
+        echo "wipe session: first crash at $first_crash ms, after the wipe at $wipe_at ms"
+    else
+        echo "wipe session: a cycle crashed at $first_crash ms, before the wipe at $wipe_at ms" \
+            "(the test's steering fell behind; no wipe this time)"
+    fi
+fi
+
 # The window replays the first session in real time with the same result; Esc stops a replay
 # with exit code 0.
 window_replay() {
@@ -160,5 +252,5 @@ if [[ -s "$results/1/keys.rec" && -s "$results/2/keys.rec" ]]; then
     if (window_replay); then echo "window replay: same; Esc: exit 0"; else failures=$((failures + 1)); fi
 fi
 
-echo "$sessions sessions, $total_keys entries, played in $played ms; $failures failed"
+echo "$sessions sessions and the wipe session, $total_keys entries, played in $played ms; $failures failed"
 ((failures == 0))
