@@ -14,6 +14,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../window/x_session.sh"
 xs_need_tools
 cd "$(dirname "$game")" || exit 1  # where the data files are
+# In a sanitizer build the window's normal exit reports a leak from a library SDL loads and
+# unloads again, which LeakSanitizer cannot name; that is not what this test looks at (the headless
+# replays keep their leak checks), so the window runs without them.
+[[ -n "${ASAN_OPTIONS:-}" ]] && game_env=(env "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0") || game_env=()
 results=$(mktemp -d)
 trap '[[ -n "${BRIM_KEEP_RUNS:-}" ]] || rm -rf "$results"' EXIT
 
@@ -69,7 +73,7 @@ session() {
     mkdir -p "$out"
     RANDOM=$((n * 7919))
     xs_start_x 800x600x24 || return 1
-    xs_start_game "$game" --record "$out/keys.rec" --tones-log "$out/window.tones" \
+    xs_start_game "${game_env[@]}" "$game" --record "$out/keys.rec" --tones-log "$out/window.tones" \
         --final-shot "$out/window.png"
     wait_window || return 1
     # Two sessions run with no delay: the match never waits, the clock stands still while keys
@@ -152,7 +156,7 @@ wipe_session() {
     mkdir -p "$out"
     rec="$out/keys.rec"
     xs_start_x 800x600x24 || return 1
-    xs_start_game "$game" --record "$rec" --tones-log "$out/window.tones" \
+    xs_start_game "${game_env[@]}" "$game" --record "$rec" --tones-log "$out/window.tones" \
         --final-shot "$out/window.png"
     wait_window || return 1
     xs_type "$wipe_delay"
@@ -233,7 +237,7 @@ fi
 window_replay() {
     local out="$results/1"
     xs_start_x 800x600x24 || return 1
-    xs_start_game "$game" --replay "$out/keys.rec" --tones-log "$out/again.tones" \
+    xs_start_game "${game_env[@]}" "$game" --replay "$out/keys.rec" --tones-log "$out/again.tones" \
         --final-shot "$out/again.png"
     wait_window || return 1
     press e 8 Up i  # ignored
@@ -241,7 +245,7 @@ window_replay() {
     [[ $XS_GAME_CODE == "$(cat "$out/window.code")" ]] || { echo "replay exit $XS_GAME_CODE"; return 1; }
     cmp -s "$out/window.tones" "$out/again.tones" || { echo "replay tones differ"; return 1; }
     same_picture "$out/window.png" "$out/again.png" || { echo "replay picture differs"; return 1; }
-    xs_start_game "$game" --replay "$results/2/keys.rec"
+    xs_start_game "${game_env[@]}" "$game" --replay "$results/2/keys.rec"
     wait_window || return 1
     sleep 0.5
     press Escape
