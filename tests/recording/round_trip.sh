@@ -103,6 +103,7 @@ session() {
     done
     xs_wait_exit 1
     echo "${XS_GAME_CODE:-killed}" >"$out/window.code"
+    cp "$XS_WORK/game.err" "$out/window.err"
     xs_stop_x
 }
 
@@ -181,12 +182,30 @@ wipe_session() {
     done
     xs_wait_exit 1
     echo "${XS_GAME_CODE:-killed}" >"$out/window.code"
+    cp "$XS_WORK/game.err" "$out/window.err"
     xs_stop_x
 }
 
+# A window that dies of an X protocol error as it closes (exit 1 from Xlib: SDL's wake-up of the
+# event loop, sent on a connection of its own, can reach the server after the window is gone)
+# has not shown what the program did; such a session is played again, at most twice.
+x_died() {
+    [[ $(cat "$results/$1/window.code" 2>/dev/null) == 1 ]] &&
+        grep -q "X Error of failed request" "$results/$1/window.err" 2>/dev/null
+}
+played_until_whole() {
+    local n=$1 what=$2 try
+    for ((try = 0; try < 3; try++)); do
+        ($what "$n") >"$results/$n.log" 2>&1
+        x_died "$n" || break
+        echo "$n" >>"$results/x-errors"
+        rm -rf "${results:?}/$n"
+    done
+}
+
 start=$(date +%s%N)
-for ((n = 1; n <= sessions; n++)); do (session "$n") >"$results/$n.log" 2>&1 & done
-(wipe_session) >"$results/wipe.log" 2>&1 &
+for ((n = 1; n <= sessions; n++)); do played_until_whole "$n" session & done
+played_until_whole wipe wipe_session &
 wait
 played=$((($(date +%s%N) - start) / 1000000))
 
@@ -212,6 +231,7 @@ for n in $(seq 1 "$sessions") wipe; do
     same_picture "$out/window.png" "$out/replay.png" || problems+=("final pictures differ")
     if ((${#problems[@]})); then
         echo "session $n ($entries entries): ${problems[*]}"
+        sed 's/^/    window: /' "$out/window.err"
         failures=$((failures + 1))
         cp -r "$out" "${BRIM_KEEP_FAILED:-/tmp}/round-trip-failed-$n" 2>/dev/null
     else
@@ -256,5 +276,7 @@ if [[ -s "$results/1/keys.rec" && -s "$results/2/keys.rec" ]]; then
     if (window_replay); then echo "window replay: same; Esc: exit 0"; else failures=$((failures + 1)); fi
 fi
 
+[[ -s "$results/x-errors" ]] &&
+    echo "played again after an X error as the window closed: $(tr '\n' ' ' <"$results/x-errors")"
 echo "$sessions sessions and the wipe session, $total_keys entries, played in $played ms; $failures failed"
 ((failures == 0))
