@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
             for (const seats::BotSeat& bot : seatOptions.bots)
                 header.seats.push_back({.seat = bot.seat,
                                         .kind = recording::Seat::Kind::Bot,
-                                        .value = static_cast<int>(bot.level)});
+                                        .value = std::string(seats::LevelName(bot.level))});
         header.startHundredths = options.clockStartHundredths;
         std::string why;
         if (!recording::StartRecording(recordPath, header, why)) return Fail(why);

@@ -40,10 +40,11 @@ bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t l
         for (const seats::BotSeat& bot : options.seats.bots)
             header.seats.push_back({.seat = bot.seat,
                                     .kind = recording::Seat::Kind::Bot,
-                                    .value = static_cast<int>(bot.level)});
+                                    .value = std::string(seats::LevelName(bot.level))});
         for (const seats::PadSeat& pad : options.seats.pads)
-            header.seats.push_back(
-                {.seat = pad.seat, .kind = recording::Seat::Kind::Pad, .value = pad.pad});
+            header.seats.push_back({.seat = pad.seat,
+                                    .kind = recording::Seat::Kind::Pad,
+                                    .value = std::to_string(pad.pad)});
     }
     if (options.record.empty()) return true;
     std::string error;

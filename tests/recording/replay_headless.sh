@@ -52,6 +52,22 @@ frames_b=$(cd "$work/b" && ls frame-*.png 2>/dev/null | wc -l)
 [[ $(cd "$work/b" && ls frame-*.png | head -1) == frame-00000000.png ]] || fail "frames do not start at 0"
 diff -r "$work/b" "$work/c" >/dev/null || fail "two replays of one file differ"
 
+# Computer players: their keys are recorded with their seats, and a replay enters those keys
+# without running the bots again (a second set of bot keys would show in the recording made of
+# the replay).
+"$headless" --keys "$work/session.txt" --bot 3:hard --bot 4 --out "$work/bots" \
+    --record "$work/bots.rec" --final-shot "$work/bots.png" >/dev/null 2>&1
+bots_code=$?
+"$headless" --keys "$work/bots.rec" --bot 2 --out "$work/bots-again" --record "$work/bots-again.rec" \
+    --final-shot "$work/bots-again.png" >/dev/null 2>&1
+[[ $? == "$bots_code" ]] || fail "the bots' replay ended differently"
+grep -q '^seat 3 bot hard$' "$work/bots.rec" && grep -q '^seat 4 bot normal$' "$work/bots.rec" ||
+    fail "the seats are not recorded"
+grep -q ' bot:3 ' "$work/bots.rec" && grep -q ' bot:4 ' "$work/bots.rec" || fail "no bot keys recorded"
+cmp -s "$work/bots.rec" "$work/bots-again.rec" || fail "the bots' replay recorded itself differently"
+cmp -s "$work/bots/tones.log" "$work/bots-again/tones.log" || fail "the bots' replay tones differ"
+cmp -s "$work/bots.png" "$work/bots-again.png" || fail "the bots' replay final picture differs"
+
 # Damaged recordings: each line of the table is the expected line number, then the file's text
 # with \n for line ends. None may start the program.
 header='# made by hand\nrecording 1\nclock 10:00:00\n'
