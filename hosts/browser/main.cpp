@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     for (const seats::BotSeat& bot : seatOptions.bots)
         header.seats.push_back({.seat = bot.seat,
                                 .kind = recording::Seat::Kind::Bot,
-                                .value = static_cast<int>(bot.level)});
+                                .value = std::string(seats::LevelName(bot.level))});
     seats::InstallBots(seatOptions.bots, seatOptions.seed);
 #endif
     session = recording::HeaderText(header);
