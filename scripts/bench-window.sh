@@ -5,7 +5,8 @@
 # It plays the game with real X key events: the delay prompt, the menu, a two-player match at a
 # delay of 10 (no keys: both cycles run straight into the wall), and reads from /proc the CPU time
 # of the whole process over a fixed span of each and its peak memory; times the launch to the
-# help screen; and, with SDL's disk audio driver, measures the length of each crash tone heard.
+# help screen and a key to its echo at the prompt; and, with SDL's disk audio driver, measures
+# the length of each crash tone heard.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}")
@@ -45,13 +46,17 @@ median() {
 xs_start_x || exit 1
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-echo "launch to the help screen, 9 runs ..."
+echo "launch to the help screen and a key to its echo, 9 runs ..."
 launches=()
+echoes=()
 for _ in 1 2 3 4 5 6 7 8 9; do
-    launches+=("$("$probe" "$game" 2>/dev/null)")
+    { read -r launched; read -r echoed; } < <("$probe" --key "$game" 2>/dev/null)
+    launches+=("$launched")
+    echoes+=("$echoed")
     sleep 0.2
 done
 launch=$(printf '%s\n' "${launches[@]}" | median)
+echo_ms=$(printf '%s\n' "${echoes[@]}" | median)
 
 echo "CPU at the prompt, in the menu and in a match ..."
 xs_start_game "$game"
@@ -97,5 +102,7 @@ printf '| CPU in the menu waiting for a key | %s %% | about 0.15 %% |\n' "$menu"
 printf '| peak memory (VmHWM) | %s MB | under 60 MB |\n' "$peak"
 printf '| launch to the help screen shown | %s ms median (%s) | under 100 ms |\n' "$launch" \
     "$(echo "${launches[@]}" | tr ' ' ',')"
+printf '| a key to its echo on the display (xdotool start-up included) | %s ms median (%s) | within one refresh (17 ms) |\n' \
+    "$echo_ms" "$(echo "${echoes[@]}" | tr ' ' ',')"
 printf '| crash tones of 50 ms as heard | %s | 50 ms ± 1 ms, every tone |\n' \
     "$(printf '%s; ' "${tones[@]}" | sed 's/; $//')"
