@@ -111,5 +111,13 @@ done <<TABLE
 7|${header}${entry}${entry}enter 1 1 keyboard 1C0D\nenter 1 1 keyboard 1C0
 TABLE
 
+# A recording that cannot be made stops the run before the program starts.
+"$headless" --keys "$work/session.txt" --record "$work/no/such/folder/keys.rec" \
+    --out "$work/unmade" >"$work/unmade.stdout" 2>"$work/unmade.stderr"
+code=$?
+[[ $code == 2 ]] || fail "an unwritable recording: exit $code, expected 2"
+grep -q "cannot write the recording" "$work/unmade.stderr" || fail "an unwritable recording: no reason given"
+[[ ! -s "$work/unmade.stdout" && ! -e "$work/unmade/final.png" ]] || fail "an unwritable recording: the program ran"
+
 [[ $failures == 0 ]] && echo "all passed"
 ((failures == 0))

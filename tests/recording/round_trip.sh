@@ -278,5 +278,17 @@ fi
 
 [[ -s "$results/x-errors" ]] &&
     echo "played again after an X error as the window closed: $(tr '\n' ' ' <"$results/x-errors")"
+# The window refuses a damaged recording, and a key script, by line before it opens.
+printf 'recording 1\nenter 0 0 keyboard 0635\nenter 0 0 keyboard 1C0\n' >"$results/bad.rec"
+printf 'recording 1\ntype 10\n' >"$results/script.rec"
+for bad in bad.rec:3 script.rec:2; do
+    DISPLAY= "$game" --replay "$results/${bad%%:*}" >/dev/null 2>"$results/bad.err"
+    code=$?
+    if [[ $code != 2 ]] || ! grep -q "${bad%%:*}:${bad#*:}: " "$results/bad.err"; then
+        echo "the window's refusal of ${bad%%:*}: exit $code, $(cat "$results/bad.err")"
+        failures=$((failures + 1))
+    fi
+done
+
 echo "$sessions sessions and the wipe session, $total_keys entries, played in $played ms; $failures failed"
 ((failures == 0))
