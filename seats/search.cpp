@@ -91,12 +91,65 @@ Split Voronoi(const SearchInput& in) {
     return split;
 }
 
+// Cells a player at `start` can still run through, allowing for articulation points: a part of
+// the space behind a cell that cuts it off can be entered only once and never left, so of the
+// parts hanging off one cell only the best counts. (Tarjan's depth-first search; per cell, `own`
+// counts the cells of its part reachable without committing, `extra` the best part hanging off.)
+int Runnable(const SearchInput& in, int start) {
+    struct Frame {
+        int cell;
+        int nextDirection;
+    };
+    static std::array<int, kGridCells> order, low, own, extra;
+    static std::array<Frame, kGridCells> stack;
+    const std::uint32_t gen = NextGeneration();
+    int time = 0, depth = 0;
+    auto visit = [&](int cell) {
+        fill.marks[static_cast<std::size_t>(cell)].stamp = gen;
+        order[static_cast<std::size_t>(cell)] = low[static_cast<std::size_t>(cell)] = time++;
+        own[static_cast<std::size_t>(cell)] = 1;
+        extra[static_cast<std::size_t>(cell)] = 0;
+        stack[static_cast<std::size_t>(depth++)] = {cell, 0};
+    };
+    visit(start);
+    while (depth > 0) {
+        Frame& top = stack[static_cast<std::size_t>(depth - 1)];
+        const auto v = static_cast<std::size_t>(top.cell);
+        if (top.nextDirection < 4) {
+            const int n = top.cell + kNeighbourStep[top.nextDirection++];
+            if (in.blocked[static_cast<std::size_t>(n)]) continue;
+            if (fill.marks[static_cast<std::size_t>(n)].stamp != gen)
+                visit(n);
+            else
+                low[v] = std::min(low[v], order[static_cast<std::size_t>(n)]);
+            continue;
+        }
+        --depth;
+        if (depth == 0) break;
+        const auto parent =
+            static_cast<std::size_t>(stack[static_cast<std::size_t>(depth - 1)].cell);
+        low[parent] = std::min(low[parent], low[v]);
+        if (low[v] >= order[parent]) {
+            extra[parent] = std::max(extra[parent], own[v] + extra[v]);  // cut off at the parent
+        } else {
+            own[parent] += own[v];
+            extra[parent] = std::max(extra[parent], extra[v]);
+        }
+    }
+    const auto s = static_cast<std::size_t>(start);
+    return own[s] + extra[s] - 1;  // the start is the head, already run through
+}
+
 struct Searcher {
     SearchInput& in;
     int opponent;
-    bool rootSeparated = false;
+    bool apart = false;
 
     int Score() {
+        // Apart, nobody can take my space any more: what counts is how much of it I can use.
+        if (apart)
+            return std::min(Runnable(in, in.movers[static_cast<std::size_t>(in.me)].cell),
+                            in.cellCap);
         const Split split = Voronoi(in);
         int best = 0;
         for (int i = 0; i < kSeatCount; ++i)
@@ -183,11 +236,11 @@ int NearestOpponent(const SearchInput& in) {
 
 SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
     SearchResult result;
-    const Split now = Voronoi(input);
-    result.separated = !now.contact;
+    // Whether anyone can reach my space matters only to a look-ahead with an opponent in it.
+    if (input.rounds > 0 || input.capApart) result.separated = !Voronoi(input).contact;
     const int cap = input.cellCap;
     if (input.capApart && !result.separated) input.cellCap = kGridCells;
-    Searcher searcher{input, result.separated ? -1 : NearestOpponent(input)};
+    Searcher searcher{input, result.separated ? -1 : NearestOpponent(input), result.separated};
     if (searcher.opponent >= 0 && input.rounds > 1) {
         // Looking far ahead pays only at close quarters; it costs the most.
         const Mover& a = input.movers[static_cast<std::size_t>(input.me)];
