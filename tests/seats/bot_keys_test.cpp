@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "game/program.h"
@@ -32,7 +35,10 @@ TEST(BotKeys, OneKeyATickAtMostAndOnlyTheCyclesOwn) {
     // same tick's keyboard read.
     ASSERT_TRUE(headless::ParseScript("type 10\nkey Enter\ntype 4\nkey Enter\n", script, bad));
     headless::Options options;
-    options.outDir = ::testing::TempDir();
+    // The runner leaves its final picture in the output folder: a folder of this run's own.
+    std::string folder = ::testing::TempDir() + "brim-bot-keys-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    options.outDir = folder;
     headless::Start(options, std::move(script));
     seats::InstallBots({{1, seats::Level::Hard},
                         {2, seats::Level::Normal},
@@ -64,6 +70,7 @@ TEST(BotKeys, OneKeyATickAtMostAndOnlyTheCyclesOwn) {
     }
     for (int seat = 1; seat <= 4; ++seat)
         EXPECT_GT(perSeat[seat], 0) << "seat " << seat << " never pressed a key";
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
