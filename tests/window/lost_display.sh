@@ -1,7 +1,7 @@
 #!/bin/bash
 # The display goes away while the game waits (its connection killed, as a force-quit does, or the X
-# server gone): the process ends promptly with 255 at the help screen, the menu, in a match and at
-# the farewell.
+# server gone): the process ends promptly with 255 at the help screen, the menu, in a match, on
+# the outcome screen and at the farewell.
 #   lost_display.sh GAME     (run in the folder with the data files)
 set -u
 game=$1
@@ -49,5 +49,6 @@ lose_at() {
 lose_at help client
 lose_at menu server 10 sleep:0.5
 lose_at match client 10 sleep:0.5 2 sleep:1
+lose_at outcome server 10 sleep:0.5 2 sleep:7  # a match without keys ends in about 5.5 s
 lose_at farewell server 10 sleep:0.5 5 sleep:0.5
 ((failures == 0))
