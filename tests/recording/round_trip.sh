@@ -186,6 +186,26 @@ wipe_session() {
     xs_stop_x
 }
 
+# A session cut short by SIGKILL in the middle of a match keeps every key that entered before
+# it: each is on disk at once. The recording replays up to its end and on until the program
+# waits for a key it does not hold (exit 3).
+cut_session() {
+    local out="$results/cut"
+    mkdir -p "$out"
+    xs_start_x 800x600x24 || return 1
+    xs_start_game "${game_env[@]}" "$game" --record "$out/keys.rec"
+    wait_window || return 1
+    xs_type 5
+    xs_key Return
+    sleep 0.2
+    press 4 Return e i 8 Up
+    sleep 0.3
+    kill -9 "$XS_GAME_PID"
+    wait "$XS_GAME_PID" 2>/dev/null
+    XS_GAME_PID=
+    xs_stop_x
+}
+
 # A window that dies of an X protocol error as it closes (exit 1 from Xlib: SDL's wake-up of the
 # event loop, sent on a connection of its own, can reach the server after the window is gone)
 # has not shown what the program did; such a session is played again, at most twice.
@@ -206,6 +226,7 @@ played_until_whole() {
 start=$(date +%s%N)
 for ((n = 1; n <= sessions; n++)); do played_until_whole "$n" session & done
 played_until_whole wipe wipe_session &
+(cut_session) >"$results/cut.log" 2>&1 &
 wait
 played=$((($(date +%s%N) - start) / 1000000))
 
@@ -238,6 +259,17 @@ for n in $(seq 1 "$sessions") wipe; do
         echo "session $n: $entries entries, exit $code, $(wc -l <"$out/window.tones") speaker changes: same"
     fi
 done
+
+cut_entries=$(grep -c '^enter ' "$results/cut/keys.rec" 2>/dev/null)
+"$headless" --keys "$results/cut/keys.rec" --out "$results/cut/replay" >/dev/null 2>&1
+cut_code=$?
+if [[ ${cut_entries:-0} == 8 && $(tail -n1 "$results/cut/keys.rec") == *" keyboard 4800" && $cut_code == 3 ]]; then
+    echo "cut session: all $cut_entries entries kept after SIGKILL; replayed to its end"
+else
+    echo "cut session: ${cut_entries:-no} entries kept, last '$(tail -n1 "$results/cut/keys.rec")', replay exit $cut_code"
+    cat "$results/cut.log"
+    failures=$((failures + 1))
+fi
 
 # Both cycles of the wipe session were still running when the arena was wiped: no crash tone
 # before tick 1,921.
