@@ -34,6 +34,16 @@ TEST(WindowOptions, FileOptionsTakeTheNextArgument) {
     EXPECT_EQ(parsed.options.tonesLog, "t.log");
 }
 
+TEST(WindowOptions, SeatOptionsGoToTheSeats) {
+    const Parsed parsed =
+        Parse({"--bot", "2:hard", "--final-shot", "a.png", "--pad", "1=2", "--bot-seed", "7"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.options.seats.bots, (std::vector<seats::BotSeat>{{2, seats::Level::Hard}}));
+    EXPECT_EQ(parsed.options.seats.pads, (std::vector<seats::PadSeat>{{1, 2}}));
+    EXPECT_EQ(parsed.options.seats.seed, 7u);
+    EXPECT_EQ(parsed.options.finalShot, "a.png");
+}
+
 TEST(WindowOptions, BadCommandLinesSayWhy) {
     const struct {
         std::vector<const char*> args;
@@ -43,6 +53,8 @@ TEST(WindowOptions, BadCommandLinesSayWhy) {
         {{"--final-shot", ""}, "--final-shot needs a file name"},
         {{"--fast"}, "unknown option --fast"},
         {{"10"}, "unknown option 10"},
+        {{"--bot"}, "missing value for --bot"},
+        {{"--bot", "2", "--pad", "2=1"}, "cycle 2 is given twice"},
     };
     for (const auto& c : cases) {
         const Parsed parsed = Parse(c.args);
