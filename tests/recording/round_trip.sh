@@ -206,26 +206,9 @@ cut_session() {
     xs_stop_x
 }
 
-# A window that dies of an X protocol error as it closes (exit 1 from Xlib: SDL's wake-up of the
-# event loop, sent on a connection of its own, can reach the server after the window is gone)
-# has not shown what the program did; such a session is played again, at most twice.
-x_died() {
-    [[ $(cat "$results/$1/window.code" 2>/dev/null) == 1 ]] &&
-        grep -q "X Error of failed request" "$results/$1/window.err" 2>/dev/null
-}
-played_until_whole() {
-    local n=$1 what=$2 try
-    for ((try = 0; try < 3; try++)); do
-        ($what "$n") >"$results/$n.log" 2>&1
-        x_died "$n" || break
-        echo "$n" >>"$results/x-errors"
-        rm -rf "${results:?}/$n"
-    done
-}
-
 start=$(date +%s%N)
-for ((n = 1; n <= sessions; n++)); do played_until_whole "$n" session & done
-played_until_whole wipe wipe_session &
+for ((n = 1; n <= sessions; n++)); do (session "$n") >"$results/$n.log" 2>&1 & done
+(wipe_session) >"$results/wipe.log" 2>&1 &
 (cut_session) >"$results/cut.log" 2>&1 &
 wait
 played=$((($(date +%s%N) - start) / 1000000))
@@ -308,8 +291,6 @@ if [[ -s "$results/1/keys.rec" && -s "$results/2/keys.rec" ]]; then
     if (window_replay); then echo "window replay: same; Esc: exit 0"; else failures=$((failures + 1)); fi
 fi
 
-[[ -s "$results/x-errors" ]] &&
-    echo "played again after an X error as the window closed: $(tr '\n' ' ' <"$results/x-errors")"
 # The window refuses a damaged recording, and a key script, by line before it opens.
 printf 'recording 1\nenter 0 0 keyboard 0635\nenter 0 0 keyboard 1C0\n' >"$results/bad.rec"
 printf 'recording 1\ntype 10\n' >"$results/script.rec"
