@@ -21,7 +21,7 @@ struct Traits {
 // By Level; Random has its own rule.
 constexpr std::array<Traits, 4> kTraits = {{
     {0, 1, 0, 0, false},
-    {0, 3, 50, 0, false},
+    {0, 8, 50, 0, false},
     {1, 2, 10, 1, false},
     {2, 1, 0, 1, true},
 }};
@@ -150,35 +150,37 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
     }
 
     const Traits& traits = kTraits[static_cast<std::size_t>(bot.level)];
-    if (view.tick >= bot.nextLook) {
+    // It thinks ahead only now and then (its reaction time), but, as a person would, it always
+    // swerves from what is right in front of it.
+    const bool looks = view.tick >= bot.nextLook;
+    if (looks)
         bot.nextLook =
             view.tick + 1 + static_cast<std::uint64_t>(RandomBelow(bot.random, traits.lookEvery));
-        const int cell = CellOf(head.x, head.y);
-        const bool straightSafe = SafeFor(video, head, head.heading, 2);
-        const bool wantUnsafe = bot.wantSet && !SafeFor(video, head, bot.want, 1);
-        if (cell != bot.plannedCell || !straightSafe || wantUnsafe) {
-            std::vector<Heading> safe;
+    const int cell = CellOf(head.x, head.y);
+    const bool straightSafe = SafeFor(video, head, head.heading, 2);
+    const bool wantUnsafe = bot.wantSet && !SafeFor(video, head, bot.want, 1);
+    if ((looks && cell != bot.plannedCell) || !straightSafe || wantUnsafe) {
+        std::vector<Heading> safe;
+        for (Heading d : choices)
+            if (SafeFor(video, head, d, TicksToLeaveCell(head, d))) safe.push_back(d);
+        if (safe.empty())
             for (Heading d : choices)
-                if (SafeFor(video, head, d, TicksToLeaveCell(head, d))) safe.push_back(d);
-            if (safe.empty())
-                for (Heading d : choices)
-                    if (SafeFor(video, head, d, 1)) safe.push_back(d);
-            if (safe.empty() && !HasExtendedKeys(bot.seat) && head.speed == 1) {
-                // Walled in: at speed 2 the next pixel is skipped, so a one-pixel trail ahead can
-                // still be jumped. The fast key read this tick moves the cycle two pixels now.
-                Head fast = head;
-                fast.speed = 2;
-                if (SafeFor(video, fast, head.heading, 1)) {
-                    bot.wantSet = false;
-                    bot.plannedCell = -1;
-                    return Control::Fast;
-                }
+                if (SafeFor(video, head, d, 1)) safe.push_back(d);
+        if (safe.empty() && !HasExtendedKeys(bot.seat) && head.speed == 1) {
+            // Walled in: at speed 2 the next pixel is skipped, so a one-pixel trail ahead can
+            // still be jumped. The fast key read this tick moves the cycle two pixels now.
+            Head fast = head;
+            fast.speed = 2;
+            if (SafeFor(video, fast, head.heading, 1)) {
+                bot.wantSet = false;
+                bot.plannedCell = -1;
+                return Control::Fast;
             }
-            if (!safe.empty()) {
-                bot.want = Plan(bot, view, video, head, safe);
-                bot.wantSet = true;
-                bot.plannedCell = cell;
-            }
+        }
+        if (!safe.empty()) {
+            bot.want = Plan(bot, view, video, head, safe);
+            bot.wantSet = true;
+            bot.plannedCell = cell;
         }
     }
     if (bot.wantSet && bot.want != head.heading && bot.want != Reverse(head.heading))
