@@ -17,9 +17,16 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -eq 0 ]]; then
     echo "Installing Debian packages: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >/dev/null
-    apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}" \
-      </dev/null >/dev/null
+    # apt's own chatter goes to a log, shown only when something fails.
+    log=$(mktemp)
+    if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Lock::Timeout=600 "${missing[@]}"; } </dev/null >"$log" 2>&1; then
+      cat "$log" >&2
+      rm -f "$log"
+      echo "Installing the packages failed" >&2
+      exit 1
+    fi
+    rm -f "$log"
   else
     echo "Some Debian packages are missing. Install them with:" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2
