@@ -2,14 +2,12 @@
 // delay 0 on the headless devices, and only the time spent in the seat driver is counted (the
 // picture's comparison, the tracking and the planning of every bot at that tick).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/support/headless_graphics.h"
 #include "game/match.h"
 #include "game/match_tick.h"
 #include "game/state.h"
@@ -28,26 +26,6 @@ void TimedDrive(const key_entry::Moment& moment) {
     const auto start = std::chrono::steady_clock::now();
     seats::Drive(moment);
     driveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void OpenHeadlessGraphics() {
-    static bool open = false;
-    if (open) return;
-    if (::chdir(BRIM_BIN_DIR) != 0) {
-        std::perror(BRIM_BIN_DIR);
-        std::exit(1);
-    }
-    headless::Options options;
-    options.maxMs = UINT64_MAX;
-    headless::Start(options, {});
-    std::int16_t driver = kDetect, mode = 0;
-    InitGraph(driver, mode, "");
-    if (driver < 0) {
-        std::fprintf(stderr, "cannot open the graphics surface (EGAVGA.BGI in %s?)\n",
-                     BRIM_BIN_DIR);
-        std::exit(1);
-    }
-    open = true;
 }
 
 // As RunMatch starts one, with every cycle a bot of `level`.
@@ -69,7 +47,7 @@ void StartMatch(seats::Level level, int players, std::uint64_t seed) {
 void BM_BotsTick(benchmark::State& state) {
     const auto level = static_cast<seats::Level>(state.range(0));
     const int players = static_cast<int>(state.range(1));
-    OpenHeadlessGraphics();
+    bench_support::OpenHeadlessGraphics();
     std::uint64_t seed = 1, ticks = 0, matches = 1, allTicks = 0;
     const std::uint64_t scoredBefore = seats::ScoredPositions();
     StartMatch(level, players, seed);

@@ -1,13 +1,11 @@
 // What one match tick costs with four cycles at tick delay 0, and what writing only its pixels
 // with plain stores costs: the four heads and the three dotted progress bars.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "bench/support/headless_graphics.h"
 #include "game/match.h"
 #include "game/match_tick.h"
 #include "game/state.h"
@@ -33,29 +31,14 @@ void PlaceCycles(int run) {
     }
 }
 
-void OpenHeadlessGraphics() {
-    static bool open = false;
-    if (open) return;
-    if (::chdir(BRIM_BIN_DIR) != 0) {
-        std::perror(BRIM_BIN_DIR);
-        std::exit(1);
-    }
-    headless::Options options;
-    options.maxMs = UINT64_MAX;
-    headless::Start(options, {});
-    std::int16_t driver = kDetect, mode = 0;
-    InitGraph(driver, mode, "");
-    if (driver < 0) {
-        std::fprintf(stderr, "cannot open the graphics surface (EGAVGA.BGI in %s?)\n",
-                     BRIM_BIN_DIR);
-        std::exit(1);
-    }
+// The surface as the menu leaves it: text centred on its point.
+void OpenGraphics() {
+    bench_support::OpenHeadlessGraphics();
     SetTextJustify(kCenterText, kCenterText);
-    open = true;
 }
 
 void BM_MatchTick(benchmark::State& state) {
-    OpenHeadlessGraphics();
+    OpenGraphics();
     ResetMatchState();
     tickDelay = 0;
     playerCount = 4;

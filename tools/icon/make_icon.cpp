@@ -1,17 +1,16 @@
 // make_icon: writes the program's icon, from its pixel art, as an icon theme tree:
 // OUT/NxN/apps/NAME.png for each size given and OUT/scalable/apps/NAME.svg. Sizes must be
 // multiples of the art's size, so that every pixel becomes a square block of whole pixels.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "hosts/common/png_file.h"
 #include "packaging/icon/icon_art.h"
+#include "platform/devices/scanout.h"
 #include "platform/devices/video.h"
 
 namespace {
@@ -22,33 +21,12 @@ pc::Rgb ColourAt(int x, int y) {
 }
 
 bool WritePng(const std::filesystem::path& path, int size) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
     const int scale = size / icon::kArtSize;
-    std::vector<pc::Rgb> row(static_cast<std::size_t>(size));
-    for (int y = 0; y < size; ++y) {
+    pc::Picture picture{size, size, std::vector<pc::Rgb>(static_cast<std::size_t>(size * size))};
+    for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            row[static_cast<std::size_t>(x)] = ColourAt(x / scale, y / scale);
-        png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+            picture.pixels[static_cast<std::size_t>(y * size + x)] = ColourAt(x / scale, y / scale);
+    return png_file::Write(picture, path.string());
 }
 
 // One rectangle per run of equal pixels in a row; crisp edges keep it pixel art at any size.
