@@ -16,19 +16,14 @@ fail() {
 # CASE SIGNAL KEYS...: starts the game as from a terminal (neither signal ignored), types the
 # keys (each followed by Enter; sleep:S waits), then sends SIGNAL.
 signal_at() {
-    local name=$1 sig=$2 step
+    local name=$1 sig=$2
     shift 2
     xs_start_x || exit 1
     SDL_AUDIODRIVER=none xs_start_game env --default-signal=INT,TERM "$game" \
         --tones-log "$XS_WORK/tones.log"
     xs_wait_window || exit 1
     sleep 0.3
-    for step in "$@"; do
-        case $step in
-            sleep:*) sleep "${step#sleep:}" ;;
-            *) xs_type "$step"; xs_key Return ;;
-        esac
-    done
+    xs_answer "$@"
     if ! kill -0 "$XS_GAME_PID" 2>/dev/null; then
         fail "$name: the game ended before SIG$sig"
     else

@@ -11,18 +11,13 @@ xs_need_tools
 failures=0
 # CASE HOW KEYS...: reaches the state with the keys, then loses the display HOW (client, server).
 lose_at() {
-    local name=$1 how=$2 step
+    local name=$1 how=$2
     shift 2
     xs_start_x || exit 1
     xs_start_game "$game"
     xs_wait_window || exit 1
     sleep 0.3
-    for step in "$@"; do
-        case $step in
-            sleep:*) sleep "${step#sleep:}" ;;
-            *) xs_type "$step"; xs_key Return ;;
-        esac
-    done
+    xs_answer "$@"
     if ! kill -0 "$XS_GAME_PID" 2>/dev/null; then
         echo "FAIL: $name: the game ended before the display went"
         failures=$((failures + 1))

@@ -12,6 +12,7 @@
 #                                 keyboard focus; sets XS_WINDOW
 #   xs_type TEXT                  types TEXT as real X key events (XTEST), one press per character
 #   xs_key KEYSYM...              presses and releases each X key (Return, Escape, KP_5, F10, ...)
+#   xs_answer STEP...             each STEP typed and followed by Return, or sleep:S waits S seconds
 #   xs_capture OUT.png [WxH]      the window's picture, cut out of its black bars as the game
 #                                 places it and scaled back (nearest neighbour) to WxH, by default
 #                                 640x480 (640x400 for the text console)
@@ -114,6 +115,16 @@ xs_type() {
 
 xs_key() {
     xdotool key --delay 30 -- "$@"
+}
+
+xs_answer() {
+    local step
+    for step in "$@"; do
+        case $step in
+            sleep:*) sleep "${step#sleep:}" ;;
+            *) xs_type "$step" && xs_key Return ;;
+        esac
+    done
 }
 
 # The picture's place in a window of WIDTH x HEIGHT, as the game puts it: the largest 4:3 area,
