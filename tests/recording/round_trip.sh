@@ -67,6 +67,22 @@ ended_within() {
     return 1
 }
 
+# Leaves through the outcome, the menu (5) and the farewell, trying again while keys are still
+# being read, and keeps the window's exit code and standard error in OUT.
+leave_and_keep() {
+    local out=$1 tries
+    for ((tries = 0; tries < 4; tries++)); do
+        press BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace 5 Return
+        sleep 0.3
+        press x
+        ended_within 1 && break
+    done
+    xs_wait_exit 1
+    echo "${XS_GAME_CODE:-killed}" >"$out/window.code"
+    cp "$XS_WORK/game.err" "$out/window.err"
+    xs_stop_x
+}
+
 # One recorded session; leaves its files in $results/N.
 session() {
     local n=$1 out="$results/$1" delay
@@ -94,17 +110,7 @@ session() {
     # At most 640 ticks after the last key every cycle has crashed; then the outcome waits for a
     # key and the menu takes 5 to leave, and the farewell waits for a key.
     sleep 2.2
-    local tries
-    for ((tries = 0; tries < 4; tries++)); do
-        press BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace 5 Return
-        sleep 0.3
-        press x
-        ended_within 1 && break
-    done
-    xs_wait_exit 1
-    echo "${XS_GAME_CODE:-killed}" >"$out/window.code"
-    cp "$XS_WORK/game.err" "$out/window.err"
-    xs_stop_x
+    leave_and_keep "$out"
 }
 
 # The wipe session: a two-player match at 8 ms a tick in which both cycles run a spiral in their
@@ -173,17 +179,7 @@ wipe_session() {
     # Past the wipe the cycles run straight into something; the outcome, the menu and the
     # farewell follow.
     sleep 3
-    local tries
-    for ((tries = 0; tries < 4; tries++)); do
-        press BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace 5 Return
-        sleep 0.3
-        press x
-        ended_within 1 && break
-    done
-    xs_wait_exit 1
-    echo "${XS_GAME_CODE:-killed}" >"$out/window.code"
-    cp "$XS_WORK/game.err" "$out/window.err"
-    xs_stop_x
+    leave_and_keep "$out"
 }
 
 # A session cut short by SIGKILL in the middle of a match keeps every key that entered before
