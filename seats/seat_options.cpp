@@ -79,4 +79,16 @@ Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOption
     return Taken::No;
 }
 
+void AddRecordedSeats(const SeatOptions& options, recording::Header& header) {
+    std::vector<recording::Seat>& seats = header.seats;
+    for (const BotSeat& bot : options.bots)
+        seats.push_back({.seat = bot.seat,
+                         .kind = recording::Seat::Kind::Bot,
+                         .value = std::string(LevelName(bot.level))});
+    for (const PadSeat& pad : options.pads)
+        seats.push_back({.seat = pad.seat,
+                         .kind = recording::Seat::Kind::Pad,
+                         .value = std::to_string(pad.pad)});
+}
+
 }  // namespace seats

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/recording.h"
 #include "seats/seating.h"
 
 namespace seats {
@@ -28,6 +29,10 @@ enum class Taken { No, Yes, Bad };
 // --bot-seed S, --pad N=M. On Bad, `error` says why.
 Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOptions& options,
                      std::string& error);
+
+// Adds the seats to a recording's header as it keeps them: each bot with its level, each pad with
+// its number.
+void AddRecordedSeats(const SeatOptions& options, recording::Header& header);
 
 // For a usage line.
 inline constexpr const char* kSeatUsage =

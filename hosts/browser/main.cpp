@@ -129,10 +129,7 @@ int main(int argc, char** argv) {
     key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());
     recording::Header header{.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true};
 #if BRIM_BROWSER_SEATS
-    for (const seats::BotSeat& bot : seatOptions.bots)
-        header.seats.push_back({.seat = bot.seat,
-                                .kind = recording::Seat::Kind::Bot,
-                                .value = std::string(seats::LevelName(bot.level))});
+    seats::AddRecordedSeats(seatOptions, header);
     seats::InstallBots(seatOptions.bots, seatOptions.seed);
 #endif
     session = recording::HeaderText(header);

@@ -154,11 +154,7 @@ int main(int argc, char** argv) {
     if (!recordPath.empty()) {
         // A replay recorded again keeps the seats it was made with.
         recording::Header header = recorded.header;
-        if (!recorded.isRecording)
-            for (const seats::BotSeat& bot : seatOptions.bots)
-                header.seats.push_back({.seat = bot.seat,
-                                        .kind = recording::Seat::Kind::Bot,
-                                        .value = std::string(seats::LevelName(bot.level))});
+        if (!recorded.isRecording) seats::AddRecordedSeats(seatOptions, header);
         header.startHundredths = options.clockStartHundredths;
         std::string why;
         if (!recording::StartRecording(recordPath, header, why)) return Fail(why);

@@ -37,14 +37,7 @@ bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t l
         recording::Play(std::move(keys.replay.entries));
     } else {
         seats::InstallBots(options.seats.bots, options.seats.seed);
-        for (const seats::BotSeat& bot : options.seats.bots)
-            header.seats.push_back({.seat = bot.seat,
-                                    .kind = recording::Seat::Kind::Bot,
-                                    .value = std::string(seats::LevelName(bot.level))});
-        for (const seats::PadSeat& pad : options.seats.pads)
-            header.seats.push_back({.seat = pad.seat,
-                                    .kind = recording::Seat::Kind::Pad,
-                                    .value = std::to_string(pad.pad)});
+        seats::AddRecordedSeats(options.seats, header);
     }
     if (options.record.empty()) return true;
     std::string error;
