@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 
 namespace recording {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "seats/seat_options.h"
 
 namespace seats {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "seats/arena_view.h"
 #include "seats/bot.h"
 

@@ -11,7 +11,7 @@
 #include "game/match.h"
 #include "game/match_tick.h"
 #include "game/state.h"
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "hosts/headless/headless.h"
 #include "platform/graphics/graph.h"
 #include "seats/search.h"

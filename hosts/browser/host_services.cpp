@@ -5,7 +5,7 @@
 #include "hosts/browser/browser.h"
 #include "hosts/browser/pacing.h"
 #include "hosts/common/desktop_io.h"
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "platform/cp850.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"

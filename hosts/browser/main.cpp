@@ -10,7 +10,7 @@
 #include "game/program.h"
 #include "hosts/browser/browser.h"
 #include "hosts/browser/pacing.h"
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
 #if BRIM_BROWSER_SEATS

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hosts/common/desktop_io.h"
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "hosts/common/program_folder.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "seats/arena_view.h"
 #include "seats/pads.h"
 

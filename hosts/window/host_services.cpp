@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "hosts/common/desktop_io.h"
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "hosts/common/precise_wait.h"
 #include "hosts/common/program_folder.h"
 #include "hosts/window/host_state.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "game/program.h"
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "hosts/common/png_file.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/window/display_lost.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/program.h"
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "hosts/headless/headless.h"
 #include "seats/seat_keys.h"
 #include "seats/seating.h"

@@ -17,7 +17,7 @@
 
 #include "game/program.h"
 #include "game/state.h"
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/script.h"
 #include "platform/devices/machine.h"

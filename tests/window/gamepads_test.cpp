@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "hosts/window/gamepads.h"
 #include "platform/devices/machine.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "game/program.h"
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 #include "hosts/headless/headless.h"
 #include "platform/devices/machine.h"
 #include "seats/seat_options.h"

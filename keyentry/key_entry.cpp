@@ -1,4 +1,4 @@
-#include "hosts/common/key_entry.h"
+#include "keyentry/key_entry.h"
 
 #include <atomic>
 #include <chrono>
