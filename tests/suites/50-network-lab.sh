@@ -19,15 +19,15 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 lab_init || exit $?
-echo "making the lab: a server and three clients at 80 ms ± 20 ms round trip, 2 % loss"
+echo "making the lab: a server and four clients at 80 ms ± 20 ms round trip, 2 % loss"
 lab_host server || fail "cannot make the server's host"
-for client in a b c; do
+for client in a b c d; do
     lab_host "$client" 40 10 20 || fail "cannot make client $client's host"
 done
 
 # The lab is what it says: each client reaches the server with the round trip it was given.
 command -v ping >/dev/null || fail "no ping (iputils-ping)"
-for client in a b c; do
+for client in a b c d; do
     lab_exec "$client" ping -n -c 12 -i 0.05 -W 2 "$(lab_addr server)" >"$LAB_DIR/ping-$client" ||
         fail "client $client does not reach the server: $(cat "$LAB_DIR/ping-$client")"
     median=$(sed -n 's/.*time=\([0-9.]*\) ms/\1/p' "$LAB_DIR/ping-$client" | sort -n | sed -n 6p)
