@@ -29,7 +29,7 @@ struct MessageReader {
     enum class Verdict : std::uint8_t { Ok, Oversized, Malformed, Flood };
     Rate keys{kKeysPerSecond, kKeyBurst};
     Rate messages{kMessagesPerSecond, kMessageBurst};
-    bool greeted = false;  // the hello came; a second one is malformed
+    bool greeted = false;   // the hello came; a second one is malformed
     bool watching = false;  // a spectator: a key is malformed
 
     // One WebSocket message. On anything but Ok, `why` is the refusal's reason word and sentence.

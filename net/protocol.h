@@ -81,7 +81,7 @@ struct ServerMessage {
     Role role = Role::Player;  // welcome
     int seat = 0;
     bool owner = false;
-    std::string text;  // refused: reason and sentence; ping, pong: the token
+    std::string text;          // refused: reason and sentence; ping, pong: the token
     key_entry::Moment moment;  // at, hash (call only)
     std::uint64_t hash = 0;
     int code = 0;  // end

@@ -11,6 +11,7 @@
 #include "hosts/browser/browser.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
+#include "recording/processor.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
 #if BRIM_BROWSER_SEATS
@@ -127,7 +128,9 @@ int main(int argc, char** argv) {
 
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());
-    recording::Header header{.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true};
+    recording::Header header{.startHundredths = key_entry::StartTimeOfDay(),
+                             .startGiven = true,
+                             .cpuClass = recording::ProbeProcessorClass()};
 #if BRIM_BROWSER_SEATS
     seats::AddRecordedSeats(seatOptions, header);
     seats::InstallBots(seatOptions.bots, seatOptions.seed);

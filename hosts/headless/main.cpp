@@ -17,6 +17,7 @@
 #include "hosts/headless/shots.h"
 #include "platform/devices/machine.h"
 #include "recording/player.h"
+#include "recording/processor.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "seats/seat_options.h"
@@ -147,10 +148,14 @@ int main(int argc, char** argv) {
         return headless::kStatusBadScript;
     }
     // A replay enters the bots' recorded keys; the bots themselves play only in a live run.
-    if (recorded.isRecording)
+    // A replay shows the recorded processor class; a new recording names this machine's.
+    if (recorded.isRecording) {
+        recording::PinProcessorClass(recorded.header.cpuClass);
         recording::Play(std::move(recorded.entries));
-    else
+    } else {
         seats::InstallBots(seatOptions.bots, seatOptions.seed);
+        recorded.header.cpuClass = recording::ProbeProcessorClass();
+    }
     if (!recordPath.empty()) {
         // A replay recorded again keeps the seats it was made with.
         recording::Header header = recorded.header;
