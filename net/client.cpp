@@ -292,9 +292,6 @@ bool Due(const key_entry::Moment& at, const key_entry::Moment& now) {
 }
 
 void EnterDue(const key_entry::Moment& now) {
-    if (std::getenv("BRIM_TRACE"))
-        std::fprintf(stderr, "due %llu %llu\n", (unsigned long long)now.call,
-                     (unsigned long long)now.clockMs);
     recording::ApplyPinnedProcessorClass();
     std::vector<key_entry::Entry> due;
     {
