@@ -53,9 +53,11 @@ void InstallSource();
 // Any thread: a key press for the server.
 void SendKey(const key_entry::Entry& entry);
 
-// Blocked for a key at `call`, the clock at `clockMs`: waits up to `timeout` for the stream.
+// Blocked for a key at `call`, the clock at `clockMs`: waits up to `timeout` for the stream. The
+// host then moves the clock to the step's (SetClock) and calls EnterPosted. Throws StreamStopped
+// when the stream has ended or cannot go on.
 struct BlockStep {
-    enum class Kind : std::uint8_t { Entry, Clock, Ended };
+    enum class Kind : std::uint8_t { Entry, Clock };
     Kind kind = Kind::Clock;
     std::uint64_t clockMs = 0;  // Entry: the next entry's clock; Clock: the server's clock now
 };
@@ -74,14 +76,18 @@ enum class State : std::uint8_t { Connecting, Live, Ended, Refused, Lost };
 State CurrentState();
 int EndCode();
 std::string StateText();
-// The clients's role as the server granted it.
+// The client's role as the server granted it.
 Role GrantedRole();
 
-// Thrown from the program's thread (EnterPosted) when the stream ended before the program did,
-// or the picture disagreed with the server's (`restart`): the host ends or starts again.
+// Thrown on the program's thread (from EnterPosted or WaitInBlock) when the stream ended before the
+// program did, or the picture disagreed with the server's (`restart`): the host ends or starts
+// again.
 struct StreamStopped {
     bool restart = false;
 };
+
+// From a signal handler: the program's thread stops waiting for the stream (StreamStopped).
+void Interrupt();
 
 // Waits up to `timeout` for the stream's end (so that the recording is whole), then closes the
 // connection and the recording. False when writing the recording failed.

@@ -97,6 +97,9 @@ std::string AtLine(const key_entry::Moment& moment);
 std::string HashLine(std::uint64_t call, std::uint64_t hash);
 std::string EndLine(int code);
 std::string RoleWord(Role role, int seat);
+// What the server passes a room's process for a key: `key SEAT OWNER KEY`, SEAT the sender's
+// cycle (0 for none), OWNER 1 when the room's owner sent it.
+std::string RoomKeyLine(int seat, bool owner, const key_entry::Entry& entry);
 
 // FNV-1a over what the screen shows: the mode, the text cells, the pixels and the palette.
 std::uint64_t HashVideo(const pc::Video& video);

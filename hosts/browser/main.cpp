@@ -128,9 +128,8 @@ int main(int argc, char** argv) {
 
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());
-    recording::Header header{.startHundredths = key_entry::StartTimeOfDay(),
-                             .startGiven = true,
-                             .cpuClass = recording::ProbeProcessorClass()};
+    recording::Header header{.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true};
+    header.cpuClass = recording::ProbeProcessorClass();
 #if BRIM_BROWSER_SEATS
     seats::AddRecordedSeats(seatOptions, header);
     seats::InstallBots(seatOptions.bots, seatOptions.seed);
