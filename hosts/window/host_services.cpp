@@ -7,12 +7,13 @@
 #include <thread>
 
 #include "hosts/common/desktop_io.h"
-#include "keyentry/key_entry.h"
 #include "hosts/common/precise_wait.h"
 #include "hosts/common/program_folder.h"
 #include "hosts/window/host_state.h"
+#include "hosts/window/online.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
+#include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
 
@@ -21,6 +22,20 @@ namespace {
 // Beyond this a late wait (the machine stalled) is not made up: the game carries on from now.
 constexpr auto kMaxMadeUp = std::chrono::milliseconds(100);
 
+bool KeyReady(bool orBreak) {
+    return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
+}
+
+// A room's live replay: while far behind the room, no waits, no pictures and no sound (the
+// speaker takes up the program's last tone when it catches up).
+int silencedHz = -1;
+
+void CaughtUp() {
+    if (silencedHz < 0) return;
+    window::SetSpeaker(silencedHz, key_entry::Now().clockMs);
+    silencedHz = -1;
+}
+
 }  // namespace
 
 namespace host {
@@ -28,8 +43,17 @@ namespace host {
 // Keys from the window wait in the key entry's inbox and enter the buffer only at these calls,
 // as on every host.
 void WaitMilliseconds(std::uint32_t ms) {
-    window::PublishFrame(ms != 0);
-    if (ms != 0) {
+    if (window::online::Active()) {
+        const std::uint64_t until = key_entry::Now().clockMs + ms;
+        window::state.fastForwarding = window::online::FastForwardOrWait(until, ms);
+        if (!window::state.fastForwarding) {
+            CaughtUp();
+            window::PublishFrame(ms != 0);
+        }
+    } else {
+        window::PublishFrame(ms != 0);
+    }
+    if (ms != 0 && !window::online::Active()) {
         // A wait that came back late is made up by the next one (within reason), so that real
         // time keeps step with the program clock.
         const auto deadline =
@@ -45,14 +69,17 @@ void WaitMilliseconds(std::uint32_t ms) {
 }
 
 void WaitForKey(bool orBreak) {
-    window::PublishFrame(true);
+    if (!window::state.fastForwarding) window::PublishFrame(true);
     window::state.waitLateness = {};
     key_entry::BeginCall();
     key_entry::EnterPosted();
     key_entry::Drive();
-    auto ready = [orBreak] {
-        return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
-    };
+    // In a room the clock follows the room's through the block.
+    if (window::online::Active()) {
+        window::online::WaitInBlock(&KeyReady, orBreak);
+        return;
+    }
+    auto ready = [orBreak] { return KeyReady(orBreak); };
     // While blocked, the program clock runs with real time.
     const auto start = std::chrono::steady_clock::now();
     const std::uint64_t startClock = key_entry::Now().clockMs;
@@ -86,7 +113,10 @@ void PollKeyboard() {
 }
 
 void Speaker(int hz) {
-    window::SetSpeaker(hz, key_entry::Now().clockMs);
+    if (window::state.fastForwarding)
+        silencedHz = hz;
+    else
+        window::SetSpeaker(hz, key_entry::Now().clockMs);
     if (std::FILE* log = window::state.tonesLog) {
         const auto ms = static_cast<unsigned long long>(key_entry::Now().clockMs);
         if (hz > 0)

@@ -44,6 +44,11 @@ struct HostState {
     // How late the program's last wait came back, to be made up (game thread only).
     std::chrono::steady_clock::duration waitLateness{};
     std::FILE* tonesLog = nullptr;  // --tones-log; written on the game thread only
+    // A room's live replay far behind the room (game thread only).
+    bool fastForwarding = false;
+    // Why the program's thread ended without the program ending: the room's stream stopped.
+    enum class Stop : std::uint8_t { None, Lost, Restart };
+    std::atomic<Stop> stop{Stop::None};
 };
 
 extern HostState state;

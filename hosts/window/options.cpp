@@ -1,5 +1,9 @@
 #include "hosts/window/options.h"
 
+#include <cstdlib>
+
+#include "net/protocol.h"
+
 namespace window {
 namespace {
 
@@ -18,6 +22,29 @@ constexpr FileOption kFileOptions[] = {
     {"--replay", &Options::replay, "play the recording FILE back in real time (Esc stops it)"},
 };
 
+// The combinations that cannot be: a sentence, or empty.
+std::string CheckOnline(const Options& options) {
+    if (options.host && !options.join.empty()) return "--join and --host cannot go together";
+    if (!options.Online()) {
+        if (options.seat != 0) return "--seat needs --join or --host";
+        if (options.watch) return "--watch needs --join or --host";
+        if (!options.name.empty()) return "--name needs --join or --host";
+        if (options.port != 0) return "--port needs --host";
+        return {};
+    }
+    if (options.port != 0 && !options.host) return "--port needs --host";
+    if (options.seat != 0 && options.watch) return "--seat and --watch cannot go together";
+    // The owner answers the prompts, which a spectator cannot.
+    if (options.host && options.watch) return "--watch goes with --join: --host's owner plays";
+    if (!options.replay.empty()) return "--replay cannot go with --join or --host";
+    // A room's bots play on its server; the seed is the server's.
+    if (options.seats.seed != 0) return "--bot-seed cannot go with --join or --host";
+    if (options.watch && !options.seats.pads.empty()) return "a spectator has no pad";
+    for (const seats::PadSeat& pad : options.seats.pads)
+        if (pad.seat != options.seat) return "online, a pad drives the cycle of --seat";
+    return {};
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
@@ -30,6 +57,44 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             if (seats::TakeSeatOption(arg, argv[++i], options.seats, error) != seats::Taken::Yes)
                 return false;
+            continue;
+        }
+        if (arg == "--host" || arg == "--watch") {
+            (arg == "--host" ? options.host : options.watch) = true;
+            continue;
+        }
+        if (arg == "--join" || arg == "--seat" || arg == "--name" || arg == "--port") {
+            if (i + 1 >= argc) {
+                error = "missing value for " + arg;
+                return false;
+            }
+            const std::string value = argv[++i];
+            if (arg == "--join") {
+                net::Address address;
+                if (!net::ParseAddress(value, address, error)) return false;
+                options.join = value;
+            } else if (arg == "--port") {
+                char* end = nullptr;
+                const unsigned long port = std::strtoul(value.c_str(), &end, 10);
+                if (value.empty() || *end != 0 || value[0] == '-' || value[0] == '+' || port == 0 ||
+                    port > 65535) {
+                    error = "--port takes a port from 1 to 65535, not " + value;
+                    return false;
+                }
+                options.port = static_cast<std::uint16_t>(port);
+            } else if (arg == "--seat") {
+                if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+                    error = "--seat takes a cycle from 1 to 4, not " + value;
+                    return false;
+                }
+                options.seat = value[0] - '0';
+            } else {
+                if (!net::ValidName(value)) {
+                    error = "--name takes 1 to 32 letters, digits, _ and -, not " + value;
+                    return false;
+                }
+                options.name = value;
+            }
             continue;
         }
         const FileOption* found = nullptr;
@@ -45,7 +110,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
         }
         options.*(found->field) = argv[++i];
     }
-    return true;
+    error = CheckOnline(options);
+    return error.empty();
 }
 
 std::string Usage() {
@@ -53,13 +119,26 @@ std::string Usage() {
     for (const FileOption& option : kFileOptions)
         usage += std::string(" [") + option.name + " FILE]";
     usage += std::string("\n               ") + seats::kSeatUsage + "\n";
+    usage +=
+        "       brimvolt --join HOST[:PORT]/ROOM | --host  [--seat N | --watch] [--name NAME]\n"
+        "               [--bot N[:LEVEL]]... [--record FILE] [--final-shot FILE]\n";
     for (const FileOption& option : kFileOptions)
         usage += std::string("  ") + option.name + " FILE  " + option.help + "\n";
     usage +=
         "  --bot N[:LEVEL]  a computer player drives cycle N (LEVEL easy, normal or hard;\n"
         "                   random is the yardstick that turns at random)\n"
         "  --bot-seed S     the computer players' seed (the same seed, the same game)\n"
-        "  --pad N=M        gamepad M (counted from 1 as they are plugged in) drives cycle N\n";
+        "  --pad N=M        gamepad M (counted from 1 as they are plugged in) drives cycle N\n"
+        "  --join HOST[:PORT]/ROOM\n"
+        "                   play in room ROOM on a server (port 8787 by default), made if it\n"
+        "                   does not exist; its maker owns it and may seat bots (--bot)\n"
+        "  --host           start a server here if none answers on port 8787, make a room with\n"
+        "                   a random code and join it; the title shows the address to join\n"
+        "  --port N         with --host: the server's port (8787 by default)\n"
+        "  --seat N         with --join or --host: ask for cycle N\n"
+        "  --watch          with --join: watch, as a spectator\n"
+        "  --name NAME      with --join or --host: the name a rejoin gets its seat back under\n"
+        "                   (by default the login name)\n";
     return usage;
 }
 

@@ -112,7 +112,6 @@ code=$?
 grep -q '"GET /[^ ]* HTTP/1.1" 101 ' "$work/access.log" ||
     fail "nginx did not pass the WebSocket on: $(cat "$work/access.log")"
 rooms=("$work"/rooms/tls-*.rec)
-for ((i = 0; i < 50 && ! -s "${rooms[0]}"; i++)); do sleep 0.1; rooms=("$work"/rooms/tls-*.rec); done
 [[ ${#rooms[@]} == 1 && -s "${rooms[0]}" ]] || fail "no one recording of the room: ${rooms[*]}"
 cmp "${rooms[0]}" "$work/client.rec" || fail "the client's recording differs from the room's"
 [[ -s "$work/final.png" ]] || fail "no final picture"

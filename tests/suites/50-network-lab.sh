@@ -57,7 +57,7 @@ room="lab$$"
 displays=()
 start_display() {
     local file="$work/display-$1" tries
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$file" >"$work/xvfb-$1.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$file" >"$work/xvfb-$1.log" 2>&1 &
     LAB_PIDS+=("$!")
     for ((tries = 0; tries < 100; tries++)); do
         [[ -s "$file" ]] && break
@@ -65,6 +65,9 @@ start_display() {
     done
     [[ -s "$file" ]] || fail "Xvfb did not start: $(cat "$work/xvfb-$1.log")"
     displays+=(":$(head -n1 "$file")")
+    # Num Lock on, so that the keypad gives cycle 2 its digits (-noreset keeps it on when the
+    # display has no client for a moment).
+    DISPLAY="${displays[-1]}" xdotool key Num_Lock
 }
 start_display ana
 start_display ben
@@ -88,7 +91,9 @@ start_window() {
     [[ -n "$id" ]] || fail "$player's window never showed"
     DISPLAY="$display" xdotool windowfocus --sync "$id" 2>/dev/null
 }
+# Keys by keysym, or keypad keys by key code (the keysyms would have xdotool toggle Num Lock).
 press() { DISPLAY="$1" xdotool key --delay 40 -- "${@:2}"; }
+readonly KP_4=83 KP_6=85 KP_8=80
 
 # How many keys of ORIGIN the room's recording holds so far.
 entries_of() { cat "$work"/rooms/"$room"-*.rec 2>/dev/null | grep -c " $1 " ; }
@@ -159,7 +164,7 @@ echo "the first match: Ana and Ben steer, Ben drops out and comes back"
 await_entries keyboard:3 5 30 # the delay and the menu answered
 sleep 1
 press "$display_ana" s
-press "$display_ben" KP_6
+press "$display_ben" $KP_6
 sleep 1
 kill -TERM "$ben_pid"
 lab_wait_gone "$ben_pid" 10 || fail "Ben's window did not close"
@@ -168,13 +173,13 @@ sleep 1
 start_window ben b "$display_ben" 2
 ben_pid=$window_pid
 sleep 1
-press "$display_ben" KP_8
+press "$display_ben" $KP_8
 
 echo "the second match, then the farewell"
 await_entries keyboard:3 8 60 # the outcome left and the menu answered again
 sleep 1
 press "$display_ana" f
-press "$display_ben" KP_4
+press "$display_ben" $KP_4
 
 # Everyone ends with the room's program: the farewell's exit code 0.
 declare -A codes=()
@@ -201,5 +206,12 @@ done
 grep -qi mismatch "$work"/*.log && { grep -i mismatch "$work"/*.log >&2; failures=$((failures + 1)); }
 grep -q '^enter .* keyboard:1 ' "${rooms[0]}" && grep -q '^enter .* keyboard:2 ' "${rooms[0]}" ||
     { echo "network lab: the windows' keys are not in the room's recording" >&2; failures=$((failures + 1)); }
-((failures == 0)) || fail "$failures of the clients disagree with the room"
+grep -q '^seat 4 bot hard$' "${rooms[0]}" ||
+    { echo "network lab: the bot is not seated in the room" >&2; failures=$((failures + 1)); }
+(($(grep -c 'ben .*joined as seat:2' "$work/server.log") == 2)) ||
+    { echo "network lab: Ben did not join twice as cycle 2" >&2; failures=$((failures + 1)); }
+((failures == 0)) || fail "$failures of the checks failed"
+for origin in keyboard:1 keyboard:2 keyboard:3 bot:4; do
+    echo "the room's recording: $(entries_of "$origin") keys of $origin"
+done
 echo "one room, a whole session at 80 ms and 2 % loss: every client ended with the room"
