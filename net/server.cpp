@@ -444,6 +444,9 @@ void Server::Accept() {
     acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
         if (stopping) return;
         if (!error) {
+            // The stream is a few bytes a tick: sent at once, not held back for an ACK.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             auto session = std::make_shared<Session>(std::move(socket));
             sessions.insert(session);
             session->Start();

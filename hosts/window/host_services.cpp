@@ -44,11 +44,15 @@ namespace host {
 // as on every host.
 void WaitMilliseconds(std::uint32_t ms) {
     if (window::online::Active()) {
+        // The picture shows as soon as the program has drawn it; the wait then ends when the
+        // jitter buffer says.
         const std::uint64_t until = key_entry::Now().clockMs + ms;
-        window::state.fastForwarding = window::online::FastForwardOrWait(until, ms);
+        window::state.fastForwarding = window::online::FastForwarding(until);
         if (!window::state.fastForwarding) {
             CaughtUp();
             window::PublishFrame(ms != 0);
+            if (ms != 0) window::online::NoteFrame();
+            window::online::WaitForPlayout(until, ms);
         }
     } else {
         window::PublishFrame(ms != 0);

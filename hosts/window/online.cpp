@@ -1,6 +1,7 @@
 #include "hosts/window/online.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "hosts/common/precise_wait.h"
@@ -19,6 +20,13 @@ bool active = false;
 bool watching = false;
 std::string joinedAddress;  // the room, as --join would name it: for a restart
 std::chrono::steady_clock::time_point lastWaitEnd;
+std::FILE* timingLog = nullptr;  // --timing-log: lines from both threads, each one call
+
+long long Microseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The login name, with the seat asked for, so that two windows of one person on one machine are
 // two players; the seat's alone without a usable login name.
@@ -46,6 +54,14 @@ bool Active() {
 
 bool Start(const Options& options, std::string& title, std::string& error, int& exitCode) {
     exitCode = net::kStatusRefused;
+    if (!options.timingLog.empty()) {
+        timingLog = std::fopen(options.timingLog.c_str(), "w");
+        if (timingLog == nullptr) {
+            error = "cannot write " + options.timingLog;
+            exitCode = 2;
+            return false;
+        }
+    }
     net::client::JoinOptions join;
     std::string shown;  // the address the title gives
     if (options.host) {
@@ -90,16 +106,18 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
     return true;
 }
 
-bool FastForwardOrWait(std::uint64_t clockMs, std::uint32_t ms) {
-    if (net::client::FastForwarding(clockMs)) {
-        lastWaitEnd = precise_wait::Clock::now();
-        return true;
-    }
-    if (ms == 0) return false;
-    const auto deadline = net::client::PlayoutDeadline(clockMs, ms, lastWaitEnd);
-    precise_wait::WaitUntil(deadline);
-    lastWaitEnd = deadline;
-    return false;
+bool FastForwarding(std::uint64_t clockMs) {
+    if (!net::client::FastForwarding(clockMs)) return false;
+    lastWaitEnd = precise_wait::Clock::now();  // real time starts again from the edge
+    return true;
+}
+
+void WaitForPlayout(std::uint64_t clockMs, std::uint32_t ms) {
+    if (ms == 0) return;
+    // From when the last wait really ended: a window behind the schedule catches up at most at
+    // double speed, never in a burst of ticks.
+    precise_wait::WaitUntil(net::client::PlayoutDeadline(clockMs, ms, lastWaitEnd));
+    lastWaitEnd = precise_wait::Clock::now();
 }
 
 void WaitInBlock(bool (*ready)(bool orBreak), bool orBreak) {
@@ -137,13 +155,23 @@ std::string StopText() {
 }
 
 void Post(const key_entry::Entry& entry) {
-    if (!watching) net::client::SendKey(entry);
+    if (watching) return;
+    net::client::SendKey(entry);
+    if (timingLog != nullptr) std::fprintf(timingLog, "key %lld\n", Microseconds());
+}
+
+void NoteFrame() {
+    if (timingLog != nullptr)
+        std::fprintf(timingLog, "frame %lld %llu\n", Microseconds(),
+                     static_cast<unsigned long long>(key_entry::Now().call));
 }
 
 bool Finish(bool wait) {
     if (!active) return true;
     active = false;
     const bool written = net::client::Close(std::chrono::milliseconds(wait ? 3000 : 0));
+    if (timingLog != nullptr) std::fclose(timingLog);
+    timingLog = nullptr;
     StopLocalServer();
     return written;
 }

@@ -25,10 +25,11 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
 // keys go nowhere.
 void Post(const key_entry::Entry& entry);
 
-// Game thread, at a wait of `ms` that ends at program clock `clockMs`: true when the program is
-// so far behind the room that it runs on without waiting, pictures or sound; otherwise waits
-// until the jitter buffer says the wait ends, and returns false.
-bool FastForwardOrWait(std::uint64_t clockMs, std::uint32_t ms);
+// Game thread, at a wait that ends at program clock `clockMs`: whether the program is so far
+// behind the room that it runs on without waiting, pictures or sound.
+bool FastForwarding(std::uint64_t clockMs);
+// Game thread: waits until the jitter buffer says a wait of `ms` that ends at `clockMs` ends.
+void WaitForPlayout(std::uint64_t clockMs, std::uint32_t ms);
 
 // Game thread, blocked for a key: moves the clock with the room's and enters what the stream
 // brings, until `ready`. Throws net::client::StreamStopped when the stream stops.
@@ -37,6 +38,9 @@ void WaitInBlock(bool (*ready)(bool orBreak), bool orBreak);
 // The command line to start again with after the picture disagreed with the room's: the same,
 // with --host turned into --join of the room it made. Empty after too many restarts.
 std::vector<std::string> RestartArguments(int argc, char** argv);
+
+// Game thread: a picture of a wait was just shown (for --timing-log).
+void NoteFrame();
 
 // Why the stream stopped, for the player.
 std::string StopText();

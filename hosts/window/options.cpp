@@ -20,6 +20,9 @@ constexpr FileOption kFileOptions[] = {
     {"--final-shot", &Options::finalShot, "write the last picture shown to FILE (PNG) at exit"},
     {"--record", &Options::record, "record the session's keys to FILE as they enter"},
     {"--replay", &Options::replay, "play the recording FILE back in real time (Esc stops it)"},
+    {"--timing-log", &Options::timingLog,
+     "in a room, write when each key went to the server (\"key US\") and each picture of a\n"
+     "                   wait was shown (\"frame US CALL\"), in microseconds of a steady clock"},
 };
 
 // The combinations that cannot be: a sentence, or empty.
@@ -30,6 +33,7 @@ std::string CheckOnline(const Options& options) {
         if (options.watch) return "--watch needs --join or --host";
         if (!options.name.empty()) return "--name needs --join or --host";
         if (options.port != 0) return "--port needs --host";
+        if (!options.timingLog.empty()) return "--timing-log needs --join or --host";
         return {};
     }
     if (options.port != 0 && !options.host) return "--port needs --host";

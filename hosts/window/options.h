@@ -14,6 +14,7 @@ struct Options {
     std::string finalShot;  // --final-shot FILE: the last picture shown, as a PNG, at exit
     std::string record;     // --record FILE: every key that enters the buffer, as it enters
     std::string replay;     // --replay FILE: a recording played in place of the keyboard
+    std::string timingLog;  // --timing-log FILE: in a room, when keys went out and pictures showed
     seats::SeatOptions seats;  // --bot, --bot-seed, --pad: who drives which cycle
 
     // Online play: the window is a live replay of a room on a server.
