@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -28,12 +29,21 @@ constexpr const char* kUsage =
     "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
     "                         [--bot N[:random|easy|normal|hard]]... [--bot-seed S]\n";
 
-constexpr std::size_t kScriptCeiling = std::size_t{256} << 20;
+// A script and a recording arrive by the same option; they share the recordings' limit.
+constexpr std::size_t kScriptCeiling = recording::kSizeLimit;
 
+// Digits only: no sign, no blanks, nothing past 2^64 - 1.
 bool ParseCount(const std::string& value, std::uint64_t& count) {
-    char* end = nullptr;
-    count = std::strtoull(value.c_str(), &end, 10);
-    return !value.empty() && *end == 0 && value[0] != '-' && value[0] != '+';
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+    return !value.empty() && ec == std::errc{} && end == value.data() + value.size();
+}
+
+// Every option takes a value; an unknown one is named as such, wherever it stands.
+bool KnownOption(const std::string& arg) {
+    for (const char* known : {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record",
+                              "--final-shot", "--bot", "--bot-seed", "--pad"})
+        if (arg == known) return true;
+    return false;
 }
 
 // The script from a file, or from standard input for "-": a missing file, a folder or a closed
@@ -57,7 +67,7 @@ bool ReadScriptText(const std::string& path, unsigned closedAtStart, std::string
     if (!fromStdin) ::close(fd);
     if (!bytes) {
         why = "cannot read " + name + ": " +
-              (error != 0 ? std::strerror(error) : std::string("larger than 256 MB"));
+              (error != 0 ? std::strerror(error) : desktop::TooLarge(kScriptCeiling));
         return false;
     }
     text.assign(bytes->begin(), bytes->end());
@@ -80,10 +90,15 @@ int main(int argc, char** argv) {
     std::string finalShotPath;
     bool outGiven = false;
     bool clockGiven = false;
+    bool maxMsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!KnownOption(arg)) return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
+        if (value.empty() &&
+            (arg == "--keys" || arg == "--out" || arg == "--record" || arg == "--final-shot"))
+            return Fail(arg + " needs a file name");
         std::string seatError;
         const seats::Taken seat = seats::TakeSeatOption(arg, value, seatOptions, seatError);
         if (seat == seats::Taken::Bad) return Fail(seatError);
@@ -99,6 +114,7 @@ int main(int argc, char** argv) {
             clockGiven = true;
         } else if (arg == "--max-ms") {
             if (!ParseCount(value, options.maxMs)) return Fail("--max-ms takes a number");
+            maxMsGiven = true;
         } else if (arg == "--frames") {
             if (!ParseCount(value, options.framesEvery) || options.framesEvery == 0)
                 return Fail("--frames takes a number of milliseconds above 0");
@@ -137,6 +153,9 @@ int main(int argc, char** argv) {
     }
     if (recorded.header.startGiven && !clockGiven)
         options.clockStartHundredths = recorded.header.startHundredths;
+    // A replay runs to the recording's end; the time limit guards scripts that never end.
+    if (recorded.isRecording && !maxMsGiven) options.maxMs = UINT64_MAX;
+    options.keysName = keysPath == "-" ? "standard input" : source;
     std::error_code error;
     if (outGiven && !std::filesystem::is_directory(options.outDir) &&
         !std::filesystem::create_directories(options.outDir, error))
@@ -148,7 +167,7 @@ int main(int argc, char** argv) {
     }
     // A replay enters the bots' recorded keys; the bots themselves play only in a live run.
     if (recorded.isRecording)
-        recording::Play(std::move(recorded.entries));
+        recording::Play(std::move(recorded.entries), recorded.cut);
     else
         seats::InstallBots(seatOptions.bots, seatOptions.seed);
     if (!recordPath.empty()) {
@@ -168,13 +187,18 @@ int main(int argc, char** argv) {
         headless::WriteFinalShot();
     }
     std::fflush(stdout);
-    if (!recording::StopRecording()) std::cerr << "headless: cannot write " << recordPath << '\n';
-    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath))
-        std::cerr << "headless: cannot write " << finalShotPath << '\n';
+    // The recording's writer has said why it failed.
+    bool outputFailed = headless::OutputFailed();
+    if (!recording::StopRecording()) outputFailed = true;
+    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath)) {
+        std::cerr << "headless: cannot write " << finalShotPath << ": " << std::strerror(errno)
+                  << '\n';
+        outputFailed = true;
+    }
     // Its files whole, the run ends by the signal that stopped it, as the shell expects.
     if (const int signal = headless::InterruptSignal(); signal != 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    return code;
+    return outputFailed ? headless::kStatusOutputFailed : code;
 }
