@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The headless runner writing to a full disk (a small tmpfs made here; root only, skipped
+# otherwise): a recording stops at its first failed write, says so once and ends in its `cut`
+# line with whole lines only, and its replay ends where the cut is; no picture is left empty or
+# half written under its name, the tone log's failure is reported; the run ends with exit 5.
+# Usage: full_disk.sh HEADLESS   (run in the folder with the data files)
+set -uo pipefail
+headless="$1"
+if [[ $(id -u) -ne 0 ]]; then
+    echo "not root: no tmpfs of our own to fill; skipped"
+    exit 77
+fi
+work=$(mktemp -d)
+disk="$work/disk"
+mkdir "$disk"
+trap 'umount "$disk" 2>/dev/null; rm -rf "$work"' EXIT
+mount -t tmpfs -o size=4m,mode=0755 "brimvolt-full-$$" "$disk" || { echo "cannot mount a tmpfs; skipped"; exit 77; }
+failures=0
+fail() {
+    echo "FAIL $1"
+    failures=$((failures + 1))
+}
+# Fills the disk, leaving about $1 KB free.
+fill() {
+    rm -f "$disk/filler"
+    local free_kb
+    free_kb=$(df -k --output=avail "$disk" | tail -n1)
+    ((free_kb > $1)) && head -c $(((free_kb - $1) * 1024)) /dev/zero >"$disk/filler" 2>/dev/null
+}
+
+# A four-player match with 3,200 keys: a recording of about 90 KB.
+{
+    printf 'type 0\nkey Enter\ntype 4\nkey Enter\n'
+    for ((i = 0; i < 400; i++)); do printf 'wait 20\ntype eijf\nwait 20\ntype dksl\n'; done
+} >"$work/match.keys"
+"$headless" --keys "$work/match.keys" --record "$work/whole.rec" >/dev/null 2>&1
+whole_code=$?
+
+# The recording through a disk with 16 KB left.
+fill 16
+"$headless" --keys "$work/match.keys" --record "$disk/cut.rec" >/dev/null 2>"$work/cut.err"
+code=$?
+cp "$disk/cut.rec" "$work/cut.rec"
+rm -f "$disk/filler"
+((code == 5)) || fail "recording on a full disk: exit $code, want 5 (the program's was $whole_code)"
+(($(grep -c "cannot write the recording" "$work/cut.err") == 1)) ||
+    fail "recording on a full disk: not said once: $(cat "$work/cut.err")"
+[[ $(tail -n1 "$work/cut.rec") == cut && $(tail -c1 "$work/cut.rec" | od -An -c | tr -d ' ') == '\n' ]] ||
+    fail "the cut recording does not end in its cut line: '$(tail -c 40 "$work/cut.rec")'"
+kept=$(($(stat -c %s "$work/cut.rec") - 4))
+((kept > 1000 && kept < $(stat -c %s "$work/whole.rec"))) || fail "the cut recording kept $kept bytes"
+cmp -s <(head -c "$kept" "$work/cut.rec") <(head -c "$kept" "$work/whole.rec") ||
+    fail "the cut recording is not the start of the whole one"
+"$headless" --keys "$work/cut.rec" --out "$work/replay" >/dev/null 2>"$work/replay.err"
+code=$?
+((code == 3)) || fail "replay of the cut recording: exit $code, want 3"
+grep -q "cut.rec was cut short here" "$work/replay.err" ||
+    fail "replay of the cut recording: no message: $(cat "$work/replay.err")"
+# It stopped where the cut is: the recording made of the replay holds the same entries.
+"$headless" --keys "$work/cut.rec" --record "$work/again.rec" >/dev/null 2>&1
+cmp -s <(grep '^enter ' "$work/cut.rec") <(grep '^enter ' "$work/again.rec") ||
+    fail "the replay went on past the cut"
+
+# Shots, frames, the tone log and the final shot onto a full disk: every failure said, no empty
+# or partial file left under its name.
+printf 'type 0\nkey Enter\ntype 2\nkey Enter\nwait 300\nshot match\nwait 3000\n' >"$work/shots.keys"
+fill 0
+"$headless" --keys "$work/shots.keys" --out "$disk/out" --frames 100 --final-shot "$disk/final-shot.png" \
+    >/dev/null 2>"$work/shots.err"
+code=$?
+((code == 5)) || fail "shots on a full disk: exit $code, want 5"
+for what in "tones.log" "shot match" "shot final" "frame 0" "final-shot.png"; do
+    grep -q "cannot write.*$what" "$work/shots.err" || fail "shots on a full disk: nothing said of $what"
+done
+left=$(find "$disk" -type f \( -name '*.png' -o -name '*.pix' -o -name '*.part' \) | wc -l)
+((left == 0)) || fail "shots on a full disk: $left partial files: $(find "$disk" -type f | head -5)"
+[[ ! -s "$disk/out/tones.log" ]] || fail "shots on a full disk: a part of the tone log"
+
+# The same run with room: all is written, and the program's own status comes back.
+rm -f "$disk/filler"
+rm -rf "${disk:?}/out"
+"$headless" --keys "$work/shots.keys" --out "$disk/out" --final-shot "$disk/final-shot.png" >/dev/null 2>&1
+code=$?
+((code == 3)) || fail "shots with room: exit $code, want 3"
+[[ -s "$disk/out/match.png" && -s "$disk/final-shot.png" && -s "$disk/out/tones.log" ]] ||
+    fail "shots with room: not written"
+
+((failures == 0)) && echo "a full disk: the recording cut and marked, no partial file, exit 5"
+((failures == 0))
