@@ -3,9 +3,11 @@
 # otherwise): a recording stops at its first failed write, says so once and ends in its `cut`
 # line with whole lines only, and its replay ends where the cut is; no picture is left empty or
 # half written under its name, the tone log's failure is reported; the run ends with exit 5.
-# Usage: full_disk.sh HEADLESS   (run in the folder with the data files)
+# The window too, when it is given and a virtual display can be had.
+# Usage: full_disk.sh HEADLESS [GAME]   (run in the folder with the data files)
 set -uo pipefail
 headless="$1"
+game="${2:-}"
 if [[ $(id -u) -ne 0 ]]; then
     echo "not root: no tmpfs of our own to fill; skipped"
     exit 77
@@ -13,7 +15,12 @@ fi
 work=$(mktemp -d)
 disk="$work/disk"
 mkdir "$disk"
-trap 'umount "$disk" 2>/dev/null; rm -rf "$work"' EXIT
+cleanup() {
+    declare -F xs_stop_x >/dev/null && xs_stop_x
+    umount "$disk" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
 mount -t tmpfs -o size=4m,mode=0755 "brimvolt-full-$$" "$disk" || { echo "cannot mount a tmpfs; skipped"; exit 77; }
 failures=0
 fail() {
@@ -84,6 +91,42 @@ code=$?
 ((code == 3)) || fail "shots with room: exit $code, want 3"
 [[ -s "$disk/out/match.png" && -s "$disk/final-shot.png" && -s "$disk/out/tones.log" ]] ||
     fail "shots with room: not written"
+
+# The window replaying a session that ends by itself (exit 0), its tone log and final shot on the
+# full disk: each failure said, exit 5; with room, exit 0 and a whole recording besides.
+if [[ -n "$game" ]] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    # A two-player match at 1 ms a tick that ends in crashes (tones), then out through the menu.
+    printf 'type 1\nkey Enter\ntype 2\nkey Enter\nwait 2500\nkey Enter\nwait 300\ntype 5\nkey Enter\nwait 300\nkey Enter\n' \
+        >"$work/leave.keys"
+    "$headless" --keys "$work/leave.keys" --record "$work/leave.rec" >/dev/null 2>&1
+    source "$(dirname "$0")/../window/x_session.sh"
+    for room in none some; do
+        rm -f "$disk"/window.*
+        record=()
+        if [[ $room == none ]]; then fill 0; else rm -f "$disk/filler" && record=(--record "$disk/window.rec"); fi
+        xs_start_x 800x600x24 || exit 1
+        trap cleanup EXIT
+        SDL_AUDIODRIVER=none xs_start_game "$game" --replay "$work/leave.rec" \
+            --tones-log "$disk/window.tones" --final-shot "$disk/window.png" "${record[@]}"
+        xs_wait_exit 20
+        code=${XS_GAME_CODE:-killed}
+        cp "$XS_WORK/game.err" "$work/window.err"
+        xs_stop_x
+        if [[ $room == none ]]; then
+            [[ $code == 5 ]] || fail "the window on a full disk: exit $code, want 5"
+            for what in "window.tones" "window.png"; do
+                grep -q "cannot write.*$what" "$work/window.err" ||
+                    fail "the window on a full disk: nothing said of $what: $(cat "$work/window.err")"
+            done
+            [[ ! -e "$disk/window.png" && ! -s "$disk/window.tones" ]] ||
+                fail "the window on a full disk: a partial file"
+        else
+            [[ $code == 0 ]] || fail "the window with room: exit $code, want 0"
+            [[ -s "$disk/window.png" && -s "$disk/window.rec" ]] || fail "the window with room: not written"
+            [[ $(tail -n1 "$disk/window.rec") != cut ]] || fail "the window with room: the recording is marked as cut"
+        fi
+    done
+fi
 
 ((failures == 0)) && echo "a full disk: the recording cut and marked, no partial file, exit 5"
 ((failures == 0))
