@@ -152,11 +152,11 @@ bool StartRecording(const std::string& path, const Header& header, std::string& 
     return true;
 }
 
-bool StopRecording() {
+bool StopRecording(bool whole) {
     std::lock_guard lock(writer.mutex);
     if (writer.fd < 0) return !writer.failed;
     // Whole: the `cut` line goes.
-    if (::ftruncate(writer.fd, static_cast<off_t>(writer.size)) != 0) {
+    if (whole && ::ftruncate(writer.fd, static_cast<off_t>(writer.size)) != 0) {
         std::fprintf(stderr, "brimvolt: cannot write the recording %s: %s\n", writer.path.c_str(),
                      std::strerror(errno));
         writer.failed = true;

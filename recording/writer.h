@@ -18,8 +18,9 @@ std::string EntryLine(const key_entry::Moment& moment, const key_entry::Entry& e
 // key_entry::Reset, which removes it). False, with `error` set, when the file cannot be made.
 bool StartRecording(const std::string& path, const Header& header, std::string& error);
 
-// Ends the recording whole (its `cut` line goes) and closes the file; false when a write to it
-// failed (the file is then cut, and the failure was reported). Any thread.
-bool StopRecording();
+// Ends the recording whole (its `cut` line goes), or with `whole` false as cut (a replay that
+// stopped at its recording's cut), and closes the file; false when a write to it failed (the file
+// is then cut, and the failure was reported). Any thread.
+bool StopRecording(bool whole = true);
 
 }  // namespace recording

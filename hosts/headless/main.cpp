@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     // The recording's writer has said why it failed.
     bool outputFailed = headless::OutputFailed();
-    if (!recording::StopRecording()) outputFailed = true;
+    // A replay that stopped at its recording's cut is recorded as cut again.
+    if (!recording::StopRecording(!recording::CutReached())) outputFailed = true;
     if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath)) {
         std::cerr << "headless: cannot write " << finalShotPath << ": " << std::strerror(errno)
                   << '\n';

@@ -31,6 +31,7 @@
 #include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "platform/devices/pc_keyboard.h"
+#include "recording/player.h"
 #include "recording/writer.h"
 
 namespace {
@@ -120,7 +121,8 @@ bool WriteFinalShot() {
 // The session's files finished: the recording made whole, the final shot written. False when
 // any of them, or the tone log, could not be written.
 bool FinishOutput() {
-    const bool recorded = recording::StopRecording();
+    // A replay that stopped at its recording's cut is recorded as cut again.
+    const bool recorded = recording::StopRecording(!recording::CutReached());
     const bool shot = WriteFinalShot();
     return recorded && shot && !state.tonesLog.failed;
 }

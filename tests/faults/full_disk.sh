@@ -63,10 +63,12 @@ code=$?
 ((code == 3)) || fail "replay of the cut recording: exit $code, want 3"
 grep -q "cut.rec was cut short here" "$work/replay.err" ||
     fail "replay of the cut recording: no message: $(cat "$work/replay.err")"
-# It stopped where the cut is: the recording made of the replay holds the same entries.
+# It stopped where the cut is: the recording made of the replay holds the same entries, and is
+# cut there too.
 "$headless" --keys "$work/cut.rec" --record "$work/again.rec" >/dev/null 2>&1
 cmp -s <(grep '^enter ' "$work/cut.rec") <(grep '^enter ' "$work/again.rec") ||
     fail "the replay went on past the cut"
+[[ $(tail -n1 "$work/again.rec") == cut ]] || fail "the recording of the cut replay is not cut"
 
 # Shots, frames, the tone log and the final shot onto a full disk: every failure said, no empty
 # or partial file left under its name.
