@@ -80,7 +80,10 @@ void WriteFramesBefore(std::uint64_t until) {
                          static_cast<unsigned long long>(runner.nextFrameMs));
             runner.outputFailed = true;
         }
-        if (runner.nextFrameMs > UINT64_MAX - every) break;
+        if (runner.nextFrameMs > UINT64_MAX - every) {
+            runner.nextFrameMs = UINT64_MAX;  // the clock's end: no frame comes after it
+            break;
+        }
     }
 }
 
