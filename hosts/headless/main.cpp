@@ -13,6 +13,7 @@
 #include "game/program.h"
 #include "hosts/common/desktop_io.h"
 #include "hosts/common/standard_streams.h"
+#include "hosts/common/usage.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "platform/devices/machine.h"
@@ -23,10 +24,26 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
-    "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
-    "                         [--bot N[:random|easy|normal|hard]]... [--bot-seed S]\n";
+// The usage, a row an option.
+constexpr desktop::UsageLine kUsageLines[] = {
+    {"--keys FILE", "the key script, or a recording, to run (- for standard input)"},
+    {"--out DIR", "the folder for the shots and tones.log (made if missing; without it"},
+    {"", "shots go to the current directory and no tones.log is written)"},
+    {"--clock HH:MM:SS[.hh]", "the time of day at program time 0 (default 00:00:00)"},
+    {"--max-ms N", "stop after N ms of program time (default 600000; exit code 4)"},
+    {"--record FILE", "record the run's keys to FILE"},
+    {"--frames N", "write DIR/frame-MS.png every N ms of program time"},
+    {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
+    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
+    {"", "random is the yardstick that turns at random)"},
+    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--help", "print this help and exit"},
+    {"--version", "print the version and exit"},
+};
+
+std::string Usage() {
+    return desktop::UsageText("brimvolt-headless [OPTION]...", kUsageLines);
+}
 
 constexpr std::size_t kScriptCeiling = std::size_t{256} << 20;
 
@@ -65,7 +82,7 @@ bool ReadScriptText(const std::string& path, unsigned closedAtStart, std::string
 }
 
 int Fail(const std::string& message) {
-    std::cerr << "headless: " << message << '\n' << kUsage;
+    std::cerr << "headless: " << message << '\n' << Usage();
     return headless::kStatusBadScript;
 }
 
@@ -82,6 +99,9 @@ int main(int argc, char** argv) {
     bool clockGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help") return desktop::PrintToStdout(Usage(), "headless");
+        if (arg == "--version")
+            return desktop::PrintToStdout(desktop::VersionText("brimvolt-headless"), "headless");
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
         std::string seatError;
