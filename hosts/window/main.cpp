@@ -38,8 +38,9 @@ using window::state;
 // A PC's text cursor blinks at a sixteenth of the 70 Hz frame rate.
 constexpr Uint32 kCursorHalfPeriodMs = 114;
 constexpr int kInterruptedExitCode = 255;
-// How long the title tells where a screenshot went.
+// How long the title tells where a screenshot went, and the notice over the picture.
 constexpr Uint32 kTitleNoticeMs = 4000;
+constexpr Uint32 kPictureNoticeMs = 2000;
 constexpr const char* kTitle = "BrimVOLT";
 constexpr const char* kWindowClass = "brimvolt";
 
@@ -57,7 +58,8 @@ struct Loop {
     // drawing (while it keeps drawing, each refresh takes what it drew, unannounced).
     bool frameWaiting = false;
     int exitCode = 0;
-    Uint32 titleBackAt = 0;  // when the title notice goes, or 0
+    Uint32 titleBackAt = 0;   // when the title notice goes, or 0
+    Uint32 noticeGoesAt = 0;  // when the notice over the picture goes, or 0
 };
 
 void RunGame() {
@@ -113,11 +115,14 @@ void WriteFinalShot() {
 void SaveScreenshot(window::Screen& screen, Loop& loop) {
     const std::string folder = window::PicturesFolder();
     const std::string path = window::SaveScreenshot(screen.picture, folder);
-    const std::string title = path.empty()
-                                  ? std::string(kTitle) + " - cannot save the picture in " + folder
-                                  : std::string(kTitle) + " - picture saved as " + path;
+    const std::string notice =
+        path.empty() ? "cannot save the picture in " + folder : "picture saved as " + path;
+    const std::string title = std::string(kTitle) + " - " + notice;
     SDL_SetWindowTitle(screen.window, title.c_str());
     loop.titleBackAt = std::max<Uint32>(1, SDL_GetTicks() + kTitleNoticeMs);
+    // Also over the picture, for a player in full screen, who sees no title.
+    window::SetNotice(screen, notice);
+    loop.noticeGoesAt = std::max<Uint32>(1, SDL_GetTicks() + kPictureNoticeMs);
 }
 
 bool IsModifier(SDL_Scancode key) {
@@ -248,6 +253,7 @@ Loop RunEventLoop(window::Screen& screen) {
         if (shown.mode != pc::VideoMode::Graphics) wakeBy(nextBlink);
         if (loop.frameWaiting) wakeBy(lastShown + refreshMs);
         if (loop.titleBackAt != 0) wakeBy(loop.titleBackAt);
+        if (loop.noticeGoesAt != 0) wakeBy(loop.noticeGoesAt);
         SDL_Event event;
         bool got = false;
         if (!timed)
@@ -266,6 +272,10 @@ Loop RunEventLoop(window::Screen& screen) {
         if (loop.titleBackAt != 0 && SDL_TICKS_PASSED(now, loop.titleBackAt)) {
             SDL_SetWindowTitle(screen.window, kTitle);
             loop.titleBackAt = 0;
+        }
+        if (loop.noticeGoesAt != 0 && SDL_TICKS_PASSED(now, loop.noticeGoesAt)) {
+            window::SetNotice(screen, "");
+            loop.noticeGoesAt = 0;
         }
         if (shown.mode != pc::VideoMode::Graphics && SDL_TICKS_PASSED(now, nextBlink)) {
             cursorOn = !cursorOn;

@@ -1,6 +1,8 @@
 #include "hosts/window/session_keys.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "hosts/common/desktop_io.h"
 #include "recording/player.h"
@@ -12,9 +14,12 @@ namespace window {
 
 bool LoadSessionKeys(const Options& options, SessionKeys& keys) {
     if (options.replay.empty()) return true;
+    errno = 0;
     const auto bytes = desktop::ReadWholeFile(options.replay);
     if (!bytes) {
-        std::fprintf(stderr, "brimvolt: cannot read %s\n", options.replay.c_str());
+        const int why = errno;
+        std::fprintf(stderr, "brimvolt: cannot read %s: %s\n", options.replay.c_str(),
+                     why != 0 ? std::strerror(why) : "not a file of a size to replay");
         return false;
     }
     recording::ReadError error;
