@@ -90,6 +90,13 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     const unsigned closedAtStart = desktop::GuardStandardStreams();
+    // --help and --version answer alone, in the place of any option (each takes a value).
+    for (int i = 1; i < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--help") return desktop::PrintToStdout(Usage(), "headless");
+        if (arg == "--version")
+            return desktop::PrintToStdout(desktop::VersionText("brimvolt-headless"), "headless");
+    }
     headless::Options options;
     seats::SeatOptions seatOptions;
     std::string keysPath;
@@ -99,9 +106,6 @@ int main(int argc, char** argv) {
     bool clockGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help") return desktop::PrintToStdout(Usage(), "headless");
-        if (arg == "--version")
-            return desktop::PrintToStdout(desktop::VersionText("brimvolt-headless"), "headless");
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
         std::string seatError;

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "game/program.h"
+#include "keyentry/key_entry.h"
 #include "hosts/common/png_file.h"
 #include "hosts/common/standard_streams.h"
-#include "hosts/common/usage.h"
 #include "hosts/window/display_lost.h"
 #include "hosts/window/gamepads.h"
 #include "hosts/window/host_state.h"
@@ -27,7 +27,6 @@
 #include "hosts/window/session_keys.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
-#include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "platform/devices/pc_keyboard.h"
 
@@ -38,10 +37,13 @@ using window::state;
 // A PC's text cursor blinks at a sixteenth of the 70 Hz frame rate.
 constexpr Uint32 kCursorHalfPeriodMs = 114;
 constexpr int kInterruptedExitCode = 255;
-// How long the title tells where a screenshot went, and the notice over the picture.
+// How long the title tells where a screenshot went.
 constexpr Uint32 kTitleNoticeMs = 4000;
-constexpr Uint32 kPictureNoticeMs = 2000;
 constexpr const char* kTitle = "BrimVOLT";
+
+// How long the notice over the picture tells it too.
+constexpr Uint32 kPictureNoticeMs = 2000;
+// The window's class, which the desktop entry's StartupWMClass names.
 constexpr const char* kWindowClass = "brimvolt";
 
 window::Options options;
@@ -323,9 +325,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimvolt: %s\n%s", optionError.c_str(), window::Usage().c_str());
         return 2;
     }
-    if (options.help) return desktop::PrintToStdout(window::Usage(), "brimvolt");
-    if (options.version)
-        return desktop::PrintToStdout(desktop::VersionText("brimvolt"), "brimvolt");
+    if (options.help || options.version) return window::AnswerHelpOrVersion(options);
     if (!window::LoadSessionKeys(options, sessionKeys)) return 2;
     if (!options.tonesLog.empty()) {
         state.tonesLog = std::fopen(options.tonesLog.c_str(), "w");
@@ -335,8 +335,7 @@ int main(int argc, char** argv) {
         }
     }
     WatchForInterrupts();
-    // The window's class, which the desktop entry's StartupWMClass names, whatever the command is
-    // called; on Wayland the app id.
+    // The window's class whatever the command is called; on Wayland the app id.
     setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
     const int standardError = window::SilenceStandardError();

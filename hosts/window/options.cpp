@@ -78,4 +78,9 @@ std::string Usage() {
     return desktop::UsageText("brimvolt [OPTION]...", lines);
 }
 
+int AnswerHelpOrVersion(const Options& options) {
+    return desktop::PrintToStdout(options.help ? Usage() : desktop::VersionText("brimvolt"),
+                                  "brimvolt");
+}
+
 }  // namespace window

@@ -24,4 +24,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
 // The usage message, one line per option.
 std::string Usage();
 
+// --help or --version: writes the usage or the version to standard output; the exit code.
+int AnswerHelpOrVersion(const Options& options);
+
 }  // namespace window

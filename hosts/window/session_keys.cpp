@@ -1,8 +1,6 @@
 #include "hosts/window/session_keys.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "hosts/common/desktop_io.h"
 #include "recording/player.h"
@@ -14,12 +12,9 @@ namespace window {
 
 bool LoadSessionKeys(const Options& options, SessionKeys& keys) {
     if (options.replay.empty()) return true;
-    errno = 0;
     const auto bytes = desktop::ReadWholeFile(options.replay);
     if (!bytes) {
-        const int why = errno;
-        std::fprintf(stderr, "brimvolt: cannot read %s: %s\n", options.replay.c_str(),
-                     why != 0 ? std::strerror(why) : "not a file of a size to replay");
+        std::fprintf(stderr, "brimvolt: cannot read %s\n", options.replay.c_str());
         return false;
     }
     recording::ReadError error;

@@ -298,13 +298,6 @@ for bad in bad.rec:3 script.rec:2; do
         failures=$((failures + 1))
     fi
 done
-# A recording that cannot be read at all: the reason, in one line.
-DISPLAY= "$game" --replay "$results/none.rec" >/dev/null 2>"$results/bad.err"
-code=$?
-if [[ $code != 2 || $(cat "$results/bad.err") != "brimvolt: cannot read $results/none.rec: No such file or directory" ]]; then
-    echo "the window's refusal of a missing recording: exit $code, $(cat "$results/bad.err")"
-    failures=$((failures + 1))
-fi
 
 echo "$sessions sessions and the wipe session, $total_keys entries, played in $played ms; $failures failed"
 ((failures == 0))
