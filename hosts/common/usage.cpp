@@ -7,16 +7,20 @@
 
 namespace desktop {
 
-std::string UsageText(const std::string& synopsis, std::span<const UsageLine> lines) {
+std::string OptionLines(std::span<const UsageLine> lines) {
     std::size_t width = 0;
     for (const UsageLine& line : lines)
         width = std::max(width, std::strlen(line.option));
-    std::string text = "usage: " + synopsis + "\n";
+    std::string text;
     for (const UsageLine& line : lines) {
         const std::string option = line.option;
         text += "  " + option + std::string(width - option.size() + 2, ' ') + line.help + "\n";
     }
     return text;
+}
+
+std::string UsageText(const std::string& synopsis, std::span<const UsageLine> lines) {
+    return "usage: " + synopsis + "\n" + OptionLines(lines);
 }
 
 std::string VersionText(const std::string& program) {

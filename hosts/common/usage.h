@@ -13,7 +13,9 @@ struct UsageLine {
     const char* help;
 };
 
-// "usage: SYNOPSIS" and then the lines, their helps in one column.
+// The lines, indented, their helps in one column.
+std::string OptionLines(std::span<const UsageLine> lines);
+// "usage: SYNOPSIS" and then the lines.
 std::string UsageText(const std::string& synopsis, std::span<const UsageLine> lines);
 
 // "PROGRAM VERSION", the version the build was made as.

@@ -24,26 +24,10 @@
 
 namespace {
 
-// The usage, a row an option.
-constexpr desktop::UsageLine kUsageLines[] = {
-    {"--keys FILE", "the key script, or a recording, to run (- for standard input)"},
-    {"--out DIR", "the folder for the shots and tones.log (made if missing; without it"},
-    {"", "shots go to the current directory and no tones.log is written)"},
-    {"--clock HH:MM:SS[.hh]", "the time of day at program time 0 (default 00:00:00)"},
-    {"--max-ms N", "stop after N ms of program time (default 600000; exit code 4)"},
-    {"--record FILE", "record the run's keys to FILE"},
-    {"--frames N", "write DIR/frame-MS.png every N ms of program time"},
-    {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
-    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
-    {"", "random is the yardstick that turns at random)"},
-    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
-    {"--help", "print this help and exit"},
-    {"--version", "print the version and exit"},
-};
-
-std::string Usage() {
-    return desktop::UsageText("brimvolt-headless [OPTION]...", kUsageLines);
-}
+constexpr const char* kUsage =
+    "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
+    "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
+    "                         [--bot N[:random|easy|normal|hard]]... [--bot-seed S]\n";
 
 constexpr std::size_t kScriptCeiling = std::size_t{256} << 20;
 
@@ -79,6 +63,27 @@ bool ReadScriptText(const std::string& path, unsigned closedAtStart, std::string
     }
     text.assign(bytes->begin(), bytes->end());
     return true;
+}
+
+// What each option does, a row an option (a row with no option goes on from the one above).
+constexpr desktop::UsageLine kOptionLines[] = {
+    {"--keys FILE", "the key script, or a recording, to run (- for standard input)"},
+    {"--out DIR", "the folder for the shots and tones.log (made if missing; without it"},
+    {"", "shots go to the current directory and no tones.log is written)"},
+    {"--clock HH:MM:SS[.hh]", "the time of day at program time 0 (default 00:00:00)"},
+    {"--max-ms N", "stop after N ms of program time (default 600000; exit code 4)"},
+    {"--record FILE", "record the run's keys to FILE"},
+    {"--frames N", "write DIR/frame-MS.png every N ms of program time"},
+    {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
+    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
+    {"", "random is the yardstick that turns at random)"},
+    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--help", "print this help and exit"},
+    {"--version", "print the version and exit"},
+};
+
+std::string Usage() {
+    return kUsage + desktop::OptionLines(kOptionLines);
 }
 
 int Fail(const std::string& message) {
