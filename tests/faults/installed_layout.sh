@@ -16,7 +16,7 @@ fail() {
 }
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || exit 1
 data="$work/prefix/share/brimvolt"
-runner="$work/prefix/bin/brimvolt-headless"
+runner=$(find "$work/prefix" -name brimvolt-headless -type f | head -n1)
 [[ -d "$data" && -x "$runner" ]] || { echo "not installed where expected; skipped"; exit 77; }
 printf 'type 10\nkey Enter\nwait 300\nshot menu\ntype 5\nkey Enter\nwait 300\nkey Enter\n' >"$work/menu.keys"
 # Started from a folder that holds every data file: none of them may be used.
