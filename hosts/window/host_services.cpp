@@ -16,6 +16,7 @@
 #include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
+#include "recording/player.h"
 
 namespace {
 
@@ -34,6 +35,21 @@ void CaughtUp() {
     if (silencedHz < 0) return;
     window::SetSpeaker(silencedHz, key_entry::Now().clockMs);
     silencedHz = -1;
+}
+
+// A replay of a cut recording ends where the cut is: the window stays as it is until closed.
+void StopIfCut() {
+    if (!recording::CutReached()) return;
+    std::fprintf(stderr, "brimvolt: %s was cut short here; the replay ends where it does\n",
+                 window::state.replayName.c_str());
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Every host call: the keys due now enter, a replay may reach its cut.
+void EnterDue() {
+    key_entry::EnterPosted();
+    StopIfCut();
 }
 
 }  // namespace
@@ -68,7 +84,7 @@ void WaitMilliseconds(std::uint32_t ms) {
     }
     key_entry::AdvanceClock(ms);
     key_entry::BeginCall();
-    key_entry::EnterPosted();
+    EnterDue();
     key_entry::Drive();
 }
 
@@ -76,7 +92,7 @@ void WaitForKey(bool orBreak) {
     if (!window::state.fastForwarding) window::PublishFrame(true);
     window::state.waitLateness = {};
     key_entry::BeginCall();
-    key_entry::EnterPosted();
+    EnterDue();
     key_entry::Drive();
     // In a room the clock follows the room's through the block.
     if (window::online::Active()) {
@@ -91,6 +107,7 @@ void WaitForKey(bool orBreak) {
     // when the recording has none, it has ended, and the window stays as it is.
     while (key_entry::Replaying() && !ready()) {
         const std::optional<std::uint64_t> next = key_entry::NextRecordedClock();
+        StopIfCut();
         if (!next) {
             std::this_thread::sleep_for(std::chrono::hours(1));
             continue;
@@ -98,7 +115,7 @@ void WaitForKey(bool orBreak) {
         std::this_thread::sleep_until(
             start + std::chrono::milliseconds(std::max(*next, startClock) - startClock));
         key_entry::SetClock(*next);
-        key_entry::EnterPosted();
+        EnterDue();
     }
     while (!ready()) {
         key_entry::WaitForPosted(1000);
@@ -110,9 +127,9 @@ void WaitForKey(bool orBreak) {
 }
 
 void PollKeyboard() {
-    window::PublishFrame(false);
+    if (!window::state.fastForwarding) window::PublishFrame(false);
     key_entry::BeginCall();
-    key_entry::EnterPosted();
+    EnterDue();
     key_entry::Drive();
 }
 
@@ -121,13 +138,10 @@ void Speaker(int hz) {
         silencedHz = hz;
     else
         window::SetSpeaker(hz, key_entry::Now().clockMs);
-    if (std::FILE* log = window::state.tonesLog) {
-        const auto ms = static_cast<unsigned long long>(key_entry::Now().clockMs);
-        if (hz > 0)
-            std::fprintf(log, "%llu on %d\n", ms, hz);
-        else
-            std::fprintf(log, "%llu off\n", ms);
-        std::fflush(log);
+    desktop::LineLog& log = window::state.tonesLog;
+    if (log.fd >= 0) {
+        const std::string ms = std::to_string(key_entry::Now().clockMs);
+        desktop::AppendLine(log, hz > 0 ? ms + " on " + std::to_string(hz) + "\n" : ms + " off\n");
     }
 }
 
@@ -140,7 +154,7 @@ void WriteStdout(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    return desktop::ReadWholeFile(desktop::ProgramFile(name));
+    return desktop::ReadProgramFile(name, "brimvolt");
 }
 
 void Exit(int code) {

@@ -1,7 +1,10 @@
 #include "hosts/window/options.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
+#include "hosts/common/usage.h"
 #include "net/protocol.h"
 
 namespace window {
@@ -21,8 +24,26 @@ constexpr FileOption kFileOptions[] = {
     {"--record", &Options::record, "record the session's keys to FILE as they enter"},
     {"--replay", &Options::replay, "play the recording FILE back in real time (Esc stops it)"},
     {"--timing-log", &Options::timingLog,
-     "in a room, write when each key went to the server (\"key US\") and each picture of a\n"
-     "                   wait was shown (\"frame US CALL\"), in microseconds of a steady clock"},
+     "in a room, when each key went out and each picture showed (for reports)"},
+};
+
+// The rest of the usage, a row an option.
+constexpr desktop::UsageLine kUsageLines[] = {
+    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
+    {"", "random is the yardstick that turns at random)"},
+    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--pad N=M", "gamepad M (counted from 1 as they are plugged in) drives cycle N"},
+    {"--join HOST[:PORT]/ROOM", "play in room ROOM of a server (port 8787 by default), made if"},
+    {"", "it does not exist; its maker owns it and may seat bots (--bot)"},
+    {"--host", "start a server here if none answers on its port, make a room with a"},
+    {"", "random code and join it; the title shows the address to join"},
+    {"--port N", "with --host: the server's port (8787 by default)"},
+    {"--seat N", "with --join or --host: ask for cycle N"},
+    {"--watch", "with --join: watch, as a spectator"},
+    {"--name NAME", "with --join or --host: the name a rejoin gets its seat back under"},
+    {"", "(by default the login name and the seat)"},
+    {"--help", "print this help and exit"},
+    {"--version", "print the version and exit"},
 };
 
 // The combinations that cannot be: a sentence, or empty.
@@ -54,6 +75,10 @@ std::string CheckOnline(const Options& options) {
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "--version") {
+            (arg == "--help" ? options.help : options.version) = true;
+            return true;
+        }
         if (arg == "--bot" || arg == "--bot-seed" || arg == "--pad") {
             if (i + 1 >= argc) {
                 error = "missing value for " + arg;
@@ -119,31 +144,19 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
 }
 
 std::string Usage() {
-    std::string usage = "usage: brimvolt";
+    std::vector<std::string> fileOptions;
     for (const FileOption& option : kFileOptions)
-        usage += std::string(" [") + option.name + " FILE]";
-    usage += std::string("\n               ") + seats::kSeatUsage + "\n";
-    usage +=
-        "       brimvolt --join HOST[:PORT]/ROOM | --host  [--seat N | --watch] [--name NAME]\n"
-        "               [--bot N[:LEVEL]]... [--record FILE] [--final-shot FILE]\n";
-    for (const FileOption& option : kFileOptions)
-        usage += std::string("  ") + option.name + " FILE  " + option.help + "\n";
-    usage +=
-        "  --bot N[:LEVEL]  a computer player drives cycle N (LEVEL easy, normal or hard;\n"
-        "                   random is the yardstick that turns at random)\n"
-        "  --bot-seed S     the computer players' seed (the same seed, the same game)\n"
-        "  --pad N=M        gamepad M (counted from 1 as they are plugged in) drives cycle N\n"
-        "  --join HOST[:PORT]/ROOM\n"
-        "                   play in room ROOM on a server (port 8787 by default), made if it\n"
-        "                   does not exist; its maker owns it and may seat bots (--bot)\n"
-        "  --host           start a server here if none answers on port 8787, make a room with\n"
-        "                   a random code and join it; the title shows the address to join\n"
-        "  --port N         with --host: the server's port (8787 by default)\n"
-        "  --seat N         with --join or --host: ask for cycle N\n"
-        "  --watch          with --join: watch, as a spectator\n"
-        "  --name NAME      with --join or --host: the name a rejoin gets its seat back under\n"
-        "                   (by default the login name)\n";
-    return usage;
+        fileOptions.push_back(option.name + std::string(" FILE"));
+    std::vector<desktop::UsageLine> lines;
+    for (std::size_t i = 0; i < fileOptions.size(); ++i)
+        lines.push_back({fileOptions[i].c_str(), kFileOptions[i].help});
+    lines.insert(lines.end(), std::begin(kUsageLines), std::end(kUsageLines));
+    return desktop::UsageText("brimvolt [OPTION]...", lines);
+}
+
+int AnswerHelpOrVersion(const Options& options) {
+    return desktop::PrintToStdout(options.help ? Usage() : desktop::VersionText("brimvolt"),
+                                  "brimvolt");
 }
 
 }  // namespace window

@@ -16,6 +16,8 @@ struct Options {
     std::string replay;     // --replay FILE: a recording played in place of the keyboard
     std::string timingLog;  // --timing-log FILE: in a room, when keys went out and pictures showed
     seats::SeatOptions seats;  // --bot, --bot-seed, --pad: who drives which cycle
+    bool help = false;         // --help: the usage on standard output, nothing else
+    bool version = false;      // --version: the version on standard output, nothing else
 
     // Online play: the window is a live replay of a room on a server.
     std::string join;        // --join HOST[:PORT]/ROOM: the room, made if it does not exist
@@ -30,7 +32,10 @@ struct Options {
 // Reads argv into `options`; on a bad command line returns false with the reason in `error`.
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
-// One line per option, for the usage message.
+// The usage message, one line per option.
 std::string Usage();
+
+// --help or --version: writes the usage or the version to standard output; the exit code.
+int AnswerHelpOrVersion(const Options& options);
 
 }  // namespace window
