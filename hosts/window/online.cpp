@@ -66,7 +66,10 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
     std::string shown;  // the address the title gives
     if (options.host) {
         const std::uint16_t port = options.port != 0 ? options.port : net::kDefaultPort;
-        if (!EnsureLocalServer(port, error)) return false;
+        if (!EnsureLocalServer(port, error)) {
+            exitCode = net::kStatusServerGone;  // no server, as when none answers --join
+            return false;
+        }
         join.address = {"127.0.0.1", port, RandomRoomCode()};
         net::Address others = join.address;
         others.host = AddressOfThisMachine();

@@ -4,7 +4,7 @@
 # through X key events against a bot, and the window, the spectator and the room end alike (exit
 # code, final picture, recording); the server goes with the window. A window whose server goes
 # away says so in the window and on standard error, keeps its recording and exits with 11 after
-# a key; one that cannot reach a server says so without opening a window.
+# a key; one that cannot reach a server, or start one, says so without opening a window.
 #   online.sh GAME HEADLESS SERVER     (run in the folder with the data files)
 set -u
 game=$(realpath "$1") headless=$(realpath "$2") server=$(realpath "$3")
@@ -122,6 +122,17 @@ port=$(free_port) || exit 1
 code=$?
 [[ $code == 11 ]] || fail "no server: exit $code, not 11"
 grep -q "^brimvolt: " "$XS_WORK/none.err" || fail "no server: nothing said: $(cat "$XS_WORK/none.err")"
+
+# --- --host with no server to start: a sentence, 11.
+mkdir -p "$XS_WORK/alone"
+cp "$game" "$XS_WORK/alone/brimvolt"
+port=$(free_port) || exit 1
+PATH=/usr/bin:/bin "$XS_WORK/alone/brimvolt" --host --port "$port" >"$XS_WORK/alone.out" \
+    2>"$XS_WORK/alone.err"
+code=$?
+[[ $code == 11 ]] || fail "--host without a server: exit $code, not 11"
+grep -q "^brimvolt: cannot start a server" "$XS_WORK/alone.err" ||
+    fail "--host without a server: $(cat "$XS_WORK/alone.err")"
 
 [[ $failures == 0 ]] && echo "all passed"
 ((failures == 0))
