@@ -1,8 +1,8 @@
 // A WebSocket client for the network tests that sends what a well-made client never would: each
 // line of standard input is one message ("!repeat N LINE" sends LINE N times at once, "!long N"
-// a message of N letters, "!build" the hello's build id, "!sleep MS" waits, "!quit" leaves). Prints every message
-// the server sends, one a line, until the server closes the connection; exits 0 then, 1 when it
-// cannot connect.
+// a message of N letters, "!build" the hello's build id, "!sleep MS" waits, "!quit" leaves). Prints
+// every message the server sends, one a line, until the server closes the connection; exits 0 then,
+// 1 when it cannot connect.
 //
 //   ws_probe HOST PORT < lines
 #include <utility>  // Boost 1.74's asio uses std::exchange without including it
