@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hosts/common/standard_streams.h"
+#include "hosts/common/usage.h"
 #include "hosts/server/room.h"
 #include "net/protocol.h"
 #include "net/server.h"
@@ -20,13 +21,27 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n";
+constexpr const char* kSynopsis =
+    "brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]";
+
+constexpr desktop::UsageLine kOptionLines[] = {
+    {"--listen ADDR:PORT", "the address to serve on (default 0.0.0.0:8787; port 0: any free"},
+    {"", "port, which the log's first line names)"},
+    {"--rooms-dir DIR", "where each room's recording goes (default"},
+    {"", "$XDG_STATE_HOME/brimvolt/rooms, else ~/.local/state/brimvolt/rooms)"},
+    {"--empty-timeout SECONDS", "how long a room with nobody in it lives on (default 60)"},
+    {"--help", "print this help and exit"},
+    {"--version", "print the version and exit"},
+};
+
+std::string Usage() {
+    return desktop::UsageText(kSynopsis, kOptionLines);
+}
 
 constexpr int kRoomFd = 3;
 
 int Fail(const std::string& message) {
-    std::cerr << "brimvolt-server: " << message << '\n' << kUsage;
+    std::cerr << "brimvolt-server: " << message << '\n' << Usage();
     return 2;
 }
 
@@ -87,10 +102,12 @@ int main(int argc, char** argv) {
     options.spawnRoom = SpawnRoom;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
+        if (arg == "--help") return desktop::PrintToStdout(Usage(), "brimvolt-server");
+        if (arg == "--version")
+            return desktop::PrintToStdout(desktop::VersionText("brimvolt-server"),
+                                          "brimvolt-server");
+        if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout")
+            return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
         std::string error;
@@ -105,8 +122,6 @@ int main(int argc, char** argv) {
             if (value.empty() || *end != 0 || !(seconds >= 0) || seconds > 86400)
                 return Fail("--empty-timeout takes seconds, 0 to 86400");
             options.emptyTimeout = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        } else {
-            return Fail("unknown option " + arg);
         }
     }
     return net::server::Run(options);

@@ -148,10 +148,11 @@ void TakeInput() {
     }
 }
 
-// The moment a call begins: its hash now and then, then the keys that have come, then the bots.
-void BeginCall() {
+// The moment a call begins: its hash now and then (and at every block for a key: a menu or an
+// outcome screen that differs shows there), then the keys that have come, then the bots.
+void BeginCall(bool block) {
     const key_entry::Moment moment = key_entry::BeginCall();
-    if (moment.call % net::kHashEvery == 0)
+    if (block || moment.call % net::kHashEvery == 0)
         state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
     TakeInput();
     key_entry::Drive();
@@ -230,12 +231,12 @@ void WaitMilliseconds(std::uint32_t ms) {
         state.lateness = late < room::kMaxMadeUp ? late : precise_wait::Clock::duration{};
     }
     key_entry::AdvanceClock(ms);
-    room::BeginCall();
+    room::BeginCall(false);
 }
 
 void WaitForKey(bool orBreak) {
     state.lateness = {};
-    room::BeginCall();
+    room::BeginCall(true);
     auto ready = [orBreak] {
         return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
     };
@@ -256,7 +257,7 @@ void WaitForKey(bool orBreak) {
 }
 
 void PollKeyboard() {
-    room::BeginCall();
+    room::BeginCall(false);
 }
 
 void Speaker(int) {}

@@ -372,7 +372,7 @@ int EndOnline(int argc, char** argv, int code) {
         const std::vector<std::string> arguments = window::online::RestartArguments(argc, argv);
         if (arguments.empty()) {
             std::fprintf(stderr, "brimvolt: the picture keeps differing from the room's\n");
-            return code;
+            return net::kStatusMismatch;
         }
         std::fprintf(stderr, "brimvolt: the picture differs from the room's; starting again\n");
         std::vector<char*> pointers;
@@ -381,7 +381,7 @@ int EndOnline(int argc, char** argv, int code) {
         pointers.push_back(nullptr);
         ::execv("/proc/self/exe", pointers.data());
         std::fprintf(stderr, "brimvolt: cannot start again: %s\n", std::strerror(errno));
-        return code;
+        return net::kStatusMismatch;
     }
     if (stop == window::HostState::Stop::Lost)
         std::fprintf(stderr, "brimvolt: the server went away: %s; the recording is kept\n",
