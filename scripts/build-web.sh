@@ -49,7 +49,7 @@ ninja -C build-web/wasm --quiet brimvolt-web brimvolt-web-seats > >(grep -v "^ni
 echo "Writing the site into ${site#"$here/"}/"
 rm -rf "$site"
 mkdir -p "$site"
-cp hosts/browser/site/index.html build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
-# The offline cache is named for this build, so a new build replaces what browsers keep.
-version=$(cat "$site"/index.html "$site"/brimvolt* | sha256sum | cut -c1-16)
-sed "s/@VERSION@/$version/" hosts/browser/site/sw.js >"$site/sw.js"
+cp build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
+find hosts/browser/site -maxdepth 1 -type f ! -name sw.js -exec cp {} "$site/" \;
+# One version for the whole site, written into its service worker; compressed copies beside.
+node scripts/finish-site.mjs "$site" hosts/browser/site/sw.js

@@ -1,0 +1,362 @@
+// The site around the page in headless Chromium: the service worker across rebuilds, the
+// message when the program cannot load, the compressed serving of scripts/serve-site.py, and
+// the figures of what a visit and a match cost (printed, not asserted).
+//
+//   node site_test.mjs     (after scripts/build-web.sh)
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
+
+import { chromium } from "playwright-core";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const builtSite = path.join(root, "build-web/site");
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "brimvolt-site-"));
+const kClock = "12:00:00";
+
+let passed = 0;
+const failures = [];
+function Check(name, ok, detail = "") {
+  if (ok) passed++;
+  else failures.push(name);
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? ": " + detail : ""}`);
+}
+const figures = [];
+function Figure(name, value, target) {
+  figures.push(`${name}: ${value}${target ? ` (target ${target})` : ""}`);
+}
+
+// --- Sites made from the build: a copy marked with a build name, as a rebuild would change it.
+// The name goes into the page (a meta element) and into both programs (a custom section of each
+// .wasm, which the program never reads), then the site is finished as the build finishes it.
+function CustomSection(name, payload) {
+  const leb = (n) => {
+    const bytes = [];
+    do {
+      let byte = n & 0x7f;
+      n >>>= 7;
+      if (n) byte |= 0x80;
+      bytes.push(byte);
+    } while (n);
+    return bytes;
+  };
+  const body = Buffer.concat([Buffer.from(leb(name.length)), Buffer.from(name), Buffer.from(payload)]);
+  return Buffer.concat([Buffer.from([0, ...leb(body.length)]), body]);
+}
+
+function MakeSite(dir, buildName, { aged = false } = {}) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  for (const name of fs.readdirSync(builtSite)) {
+    if (/\.(gz|br)$/.test(name) || name === "sw.js") continue;
+    fs.copyFileSync(path.join(builtSite, name), path.join(dir, name));
+  }
+  const page = path.join(dir, "index.html");
+  fs.writeFileSync(page, fs.readFileSync(page, "utf8")
+    .replace("<head>", `<head>\n<meta name="brimvolt-build" content="${buildName}">`));
+  for (const program of ["brimvolt.wasm", "brimvolt-seats.wasm"])
+    fs.appendFileSync(path.join(dir, program), CustomSection("brimvolt-build", buildName));
+  execFileSync("node", [path.join(root, "scripts/finish-site.mjs"), dir,
+    path.join(root, "hosts/browser/site/sw.js")], { stdio: "ignore" });
+  // Files as old as a package's: a browser's HTTP cache takes them as fresh for months.
+  if (aged)
+    for (const name of fs.readdirSync(dir)) fs.utimesSync(path.join(dir, name), 1e9, 1e9);
+}
+
+// --- A static server as many hosts are set up: Last-Modified and no Cache-Control, so that the
+// browser's HTTP cache keeps what it got. `sites` maps a path prefix to a folder and to the
+// types it sends (a site may be served with a wrong one).
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+function Serve(sites) {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://localhost");
+    const prefix = Object.keys(sites).find((p) => url.pathname.startsWith(p));
+    if (!prefix) return response.writeHead(404).end();
+    const { dir, types = {} } = sites[prefix];
+    const relative = decodeURIComponent(url.pathname.slice(prefix.length)) || "index.html";
+    const file = path.join(dir, path.normalize(relative));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory())
+      return response.writeHead(404, "Not Found").end();
+    const extension = path.extname(file);
+    response.writeHead(200, {
+      "Content-Type": types[extension] || kTypes[extension] || "application/octet-stream",
+      "Last-Modified": fs.statSync(file).mtime.toUTCString(),
+    });
+    if (request.method === "HEAD") return response.end();
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function Open(context, url) {
+  const page = await context.newPage();
+  page.on("pageerror", (error) => Check(`no page error (${error.message})`, false));
+  await page.goto(url);
+  return page;
+}
+
+// The help screen is up: the program waits for the delay.
+async function AtHelpScreen(page, timeout = 20000) {
+  await page.waitForFunction(() => window.brimvolt && brimvolt.blocked && brimvolt.frames > 0,
+    null, { timeout, polling: 10 });
+}
+
+// The build name of the page and of the program it runs, polled across the page's own reloads.
+async function RunningBuild(page, want, timeout = 20000) {
+  const until = Date.now() + timeout;
+  let seen = null;
+  while (Date.now() < until) {
+    try {
+      seen = await page.evaluate(() => {
+        const meta = document.querySelector('meta[name="brimvolt-build"]');
+        const section = typeof wasmModule !== "undefined" && wasmModule &&
+          WebAssembly.Module.customSections(wasmModule, "brimvolt-build")[0];
+        return {
+          page: meta && meta.content,
+          program: section ? new TextDecoder().decode(section) : null,
+          running: !!(window.brimvolt && brimvolt.blocked && brimvolt.frames > 0),
+        };
+      });
+      if (seen.page === want && seen.program === want && seen.running) return seen;
+    } catch {
+      // the page is navigating
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return seen;
+}
+
+// --- The service worker across a rebuild.
+async function Rebuilt(browser, base, siteDir) {
+  const context = await browser.newContext();
+  const page = await Open(context, `${base}/aged/?clock=${kClock}`);
+  await AtHelpScreen(page);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  // Another app on the same origin keeps a cache of its own; an earlier release of ours left one.
+  await page.evaluate(async () => {
+    await (await caches.open("another-app-v1")).put("/another/data", new Response("kept"));
+    await caches.open("brimvolt-0123456789abcdef");
+  });
+  const seats = await Open(context, `${base}/aged/?clock=${kClock}&bot=2:hard`);
+  Check("before the rebuild: the page and the build with the computer players are A",
+    (await RunningBuild(seats, "A")).program === "A");
+  await seats.close();
+
+  MakeSite(siteDir, "B", { aged: true });
+  await page.reload();
+  const after = await RunningBuild(page, "B");
+  Check("after a rebuild and a reload: the new page runs the new program",
+    after && after.page === "B" && after.program === "B" && after.running, JSON.stringify(after));
+  const seatsAfter = await Open(context, `${base}/aged/?clock=${kClock}&bot=2:hard`);
+  const seatsBuild = await RunningBuild(seatsAfter, "B");
+  Check("after a rebuild: the build with the computer players is the new one",
+    seatsBuild && seatsBuild.program === "B", JSON.stringify(seatsBuild));
+  await seatsAfter.close();
+
+  const caches = await page.evaluate(async () => {
+    const names = await caches.keys();
+    const own = names.filter((n) => n.startsWith("brimvolt"));
+    const cached = own.length === 1 ? (await (await caches.open(own[0])).keys()).map((r) =>
+      new URL(r.url).pathname.replace(/^\/aged\//, "")) : [];
+    const another = await caches.match("/another/data");
+    return { names, own, cached, another: another ? await another.text() : null };
+  });
+  Check("another app's cache on the origin survives; our older caches are gone",
+    caches.another === "kept" && caches.own.length === 1, JSON.stringify(caches.names));
+  Check("both builds are cached with the page, before either is asked for",
+    ["", "index.html", "brimvolt.js", "brimvolt.wasm", "brimvolt-seats.js", "brimvolt-seats.wasm"]
+      .every((file) => caches.cached.includes(file)), JSON.stringify(caches.cached));
+
+  // Offline, the new version still starts, with either build.
+  await context.setOffline(true);
+  const offline = await Open(context, `${base}/aged/?clock=${kClock}&bot=1:easy`);
+  Check("offline after the rebuild: the build with the computer players starts from the cache",
+    (await RunningBuild(offline, "B", 10000)).program === "B");
+  await context.setOffline(false);
+  await context.close();
+}
+
+// --- A program that cannot load: the page says what failed.
+async function LoadFailures(browser, base) {
+  const cases = [
+    { name: "a missing .wasm", prefix: "/no-wasm/", file: "brimvolt.wasm", says: /404/ },
+    { name: "a .wasm sent as text/html", prefix: "/wrong-type/", file: "brimvolt.wasm",
+      says: /text\/html.*application\/wasm/ },
+    { name: "a missing .js", prefix: "/no-js/", file: "brimvolt.js", says: /404/ },
+  ];
+  for (const { name, prefix, file, says } of cases) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(`${base}${prefix}?clock=${kClock}`);
+    let shown = null;
+    try {
+      await page.waitForSelector("#load-failure", { timeout: 10000 });
+      shown = await page.textContent("#load-failure");
+    } catch {
+      // not shown
+    }
+    Check(`${name}: the page names the file and the failure`,
+      shown !== null && shown.includes(file) && says.test(shown), JSON.stringify(shown));
+    await context.close();
+  }
+}
+
+// --- scripts/serve-site.py: types and precompressed copies.
+function StartSiteServer(dir) {
+  const child = spawn("python3", [path.join(root, "scripts/serve-site.py"), dir, "0"],
+    { stdio: ["ignore", "pipe", "ignore"] });
+  return new Promise((resolve, reject) => {
+    child.stdout.once("data", (line) => {
+      const match = /:(\d+)\//.exec(String(line));
+      if (match) resolve({ child, port: Number(match[1]) });
+      else reject(new Error(`serve-site.py said ${line}`));
+    });
+    child.once("exit", (code) => reject(new Error(`serve-site.py exited with ${code}`)));
+  });
+}
+
+function Get(port, file, acceptEncoding) {
+  return new Promise((resolve, reject) => {
+    const headers = acceptEncoding ? { "Accept-Encoding": acceptEncoding } : {};
+    http.get({ host: "127.0.0.1", port, path: "/" + file, headers }, (response) => {
+      const chunks = [];
+      response.on("data", (chunk) => chunks.push(chunk));
+      response.on("end", () => resolve({ status: response.statusCode, headers: response.headers,
+        body: Buffer.concat(chunks) }));
+    }).on("error", reject);
+  });
+}
+
+async function CompressedServing(port) {
+  const decoders = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, identity: (b) => b };
+  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+  const wrong = [];
+  for (const file of ["", "index.html", "loading.js", "sw.js", "brimvolt.js", "brimvolt.wasm",
+    "brimvolt-seats.wasm"]) {
+    const original = fs.readFileSync(path.join(builtSite, file || "index.html"));
+    for (const [accept, want] of [["gzip, deflate, br", "br"], ["gzip", "gzip"], ["", "identity"],
+      ["br;q=0, gzip", "gzip"]]) {
+      const answer = await Get(port, file, accept);
+      const encoding = answer.headers["content-encoding"] || "identity";
+      const type = (answer.headers["content-type"] || "").split(";")[0];
+      const body = encoding in decoders ? decoders[encoding](answer.body) : null;
+      if (answer.status !== 200 || encoding !== want || type !== types[path.extname(file || "index.html")] ||
+        !body || !body.equals(original) || !/Accept-Encoding/.test(answer.headers.vary || ""))
+        wrong.push(`${file || "/"} with "${accept}": ${answer.status} ${encoding} ${type}`);
+    }
+  }
+  Check("serve-site.py: each file with its type, in the encoding the browser takes, unchanged",
+    wrong.length === 0, wrong.join("; "));
+  const missing = await Get(port, "brimvolt.wasm.br", "br");
+  const outside = await Get(port, "../../etc/passwd", "");
+  Check("serve-site.py: the compressed copies and paths outside the site are not served",
+    missing.status === 404 && outside.status === 404, `${missing.status} ${outside.status}`);
+}
+
+// The bytes a first visit moves through the site server (everything: the page, its program, and
+// what the service worker then caches), counted by a proxy in front of it.
+function CountingProxy(port) {
+  const counted = { down: 0 };
+  const proxy = net.createServer((client) => {
+    const upstream = net.connect(port, "127.0.0.1");
+    upstream.on("data", (chunk) => (counted.down += chunk.length));
+    client.pipe(upstream).pipe(client);
+    client.on("error", () => upstream.destroy());
+    upstream.on("error", () => client.destroy());
+  });
+  return new Promise((resolve) => proxy.listen(0, "127.0.0.1", () => resolve({ proxy, counted })));
+}
+
+async function FirstVisit(browser, port) {
+  const { proxy, counted } = await CountingProxy(port);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const pageBytes = [];
+  page.on("requestfinished", async (request) => {
+    const sizes = await request.sizes();
+    pageBytes.push(sizes.responseHeadersSize + sizes.responseBodySize);
+  });
+  await page.goto(`http://127.0.0.1:${proxy.address().port}/?clock=${kClock}`);
+  await AtHelpScreen(page);
+  const loadMs = await page.evaluate(() => brimvolt.firstFrameMs);
+  await page.waitForTimeout(100);
+  const toHelp = pageBytes.reduce((sum, n) => sum + n, 0);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await page.waitForTimeout(300);
+  Figure("first visit through serve-site.py: what the page loads (compressed, with headers)",
+    `${toHelp} bytes in ${pageBytes.length} files`, "< 70 KB");
+  Figure("first visit: all the server sent, with what the service worker then caches " +
+    "(both builds, fetched afresh)", `${counted.down} bytes`, "");
+  Figure("first visit: page load to the help screen", `${loadMs.toFixed(1)} ms`, "< 100 ms");
+
+  // The main thread during a match at delay 10, over three seconds of it.
+  await page.keyboard.type("10");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => brimvolt.keys.length === 3 && brimvolt.blocked, null,
+    { timeout: 10000 });
+  await page.keyboard.type("2");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !brimvolt.textMode && !brimvolt.blocked, null, { timeout: 10000 });
+  await page.waitForTimeout(300);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const taskTime = async () =>
+    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+  const before = await taskTime();
+  const start = Date.now();
+  await page.waitForTimeout(3000);
+  const busy = (await taskTime()) - before;
+  const inMatch = await page.evaluate(() => brimvolt.speaker.length === 0);
+  Figure("main thread during a match at delay 10", `${((busy / ((Date.now() - start) / 1000)) *
+    100).toFixed(2)} %${inMatch ? "" : " (the match ended before the span did)"}`, "< 3 %");
+  await context.close();
+  proxy.close();
+}
+
+// --- Run.
+const executablePath = execFileSync("bash", ["-c", "command -v chromium || command -v chromium-browser"],
+  { encoding: "utf8" }).trim();
+const aged = path.join(work, "aged");
+const broken = { noWasm: path.join(work, "no-wasm"), noJs: path.join(work, "no-js") };
+MakeSite(aged, "A", { aged: true });
+MakeSite(broken.noWasm, "A");
+fs.rmSync(path.join(broken.noWasm, "brimvolt.wasm"));
+MakeSite(broken.noJs, "A");
+fs.rmSync(path.join(broken.noJs, "brimvolt.js"));
+const server = await Serve({
+  "/aged/": { dir: aged },
+  "/no-wasm/": { dir: broken.noWasm },
+  "/no-js/": { dir: broken.noJs },
+  "/wrong-type/": { dir: builtSite, types: { ".wasm": "text/html" } },
+});
+const base = `http://127.0.0.1:${server.address().port}`;
+const siteServer = await StartSiteServer(builtSite);
+const browser = await chromium.launch({
+  executablePath,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"],
+});
+try {
+  await Rebuilt(browser, base, aged);
+  await LoadFailures(browser, base);
+  await CompressedServing(siteServer.port);
+  await FirstVisit(browser, siteServer.port);
+} catch (error) {
+  Check(`the test ran to its end (${error.stack})`, false);
+} finally {
+  await browser.close();
+  server.close();
+  siteServer.child.kill();
+  fs.rmSync(work, { recursive: true, force: true });
+}
+console.log(`\nFigures (reported, not asserted; load average ${os.loadavg().map((l) => l.toFixed(1)).join(" ")} on ${os.cpus().length} cores):`);
+for (const line of figures) console.log("  " + line);
+console.log(`\nsite: ${passed} passed, ${failures.length} failed`);
+process.exit(failures.length ? 1 : 0);
