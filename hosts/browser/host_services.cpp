@@ -13,8 +13,10 @@
 namespace browser {
 namespace {
 
+// The picture goes up as the program suspends, at most about once a frame (see pacing.h): the
+// page then has nothing to call back for.
 void Suspend(double ms, std::uint64_t wakeClockMs) {
-    PageRequestFrame();
+    ShowVideoNow();
     PageSleep(ms, static_cast<double>(wakeClockMs));
     pacing.Resumed(PageNow());
 }

@@ -26,10 +26,6 @@ EM_ASYNC_JS(void, page_park, (), {
     await new Promise(() => {});
 });
 
-EM_JS(void, page_request_frame, (), {
-    Module.page.requestFrame();
-});
-
 EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height, int textMode, int x,
                           int y, int dirtyWidth, int dirtyHeight), {
     Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width,
@@ -73,10 +69,6 @@ void PageSleep(double ms, double wakeClockMs) {
 
 void PageAwaitKey() {
     page_await_key();
-}
-
-void PageRequestFrame() {
-    page_request_frame();
 }
 
 void PagePresent(const std::uint8_t* rgba, int width, int height, bool textMode, Box dirty) {
