@@ -9,12 +9,13 @@
 
 #include "game/program.h"
 #include "hosts/browser/browser.h"
+#include "hosts/browser/gamepads.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
-#if BRIM_BROWSER_SEATS
 #include "seats/seat_options.h"
+#if BRIM_BROWSER_SEATS
 #include "seats/seating.h"
 #endif
 
@@ -77,14 +78,14 @@ EMSCRIPTEN_KEEPALIVE void brimvolt_show(int cursorOn) {
 namespace {
 
 #if BRIM_BROWSER_SEATS
-using Seats = seats::SeatOptions;
+constexpr bool kSeatsBots = true;
 #else
-struct Seats {};  // this build seats no computer players
+constexpr bool kSeatsBots = false;  // this build seats no computer players, only pads
 #endif
 
-// The options the page passes from its address (?bot=2:hard&clock=12:00:00): those of the desktop
-// commands that make sense in a page. False, with `error` set, for anything else.
-bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
+// The options the page passes from its address (?bot=2:hard&pad=1=2&clock=12:00:00): those of the
+// desktop commands that make sense in a page. False, with `error` set, for anything else.
+bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
                  std::optional<std::uint32_t>& clock, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -102,11 +103,11 @@ bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
             clock = hundredths;
             continue;
         }
-#if BRIM_BROWSER_SEATS
-        const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
-        if (taken == seats::Taken::Bad) return false;
-        if (taken == seats::Taken::Yes && option != "--pad") continue;
-#endif
+        if (kSeatsBots || option == "--pad") {
+            const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
+            if (taken == seats::Taken::Bad) return false;
+            if (taken == seats::Taken::Yes) continue;
+        }
         error = "unknown option " + std::string(option);
         return false;
     }
@@ -116,7 +117,7 @@ bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
 }  // namespace
 
 int main(int argc, char** argv) {
-    Seats seatOptions;
+    seats::SeatOptions seatOptions;
     std::optional<std::uint32_t> clock;
     std::string error;
     if (!ReadOptions(argc, argv, seatOptions, clock, error)) {
@@ -128,10 +129,11 @@ int main(int argc, char** argv) {
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());
     recording::Header header{.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true};
-#if BRIM_BROWSER_SEATS
     seats::AddRecordedSeats(seatOptions, header);
+#if BRIM_BROWSER_SEATS
     seats::InstallBots(seatOptions.bots, seatOptions.seed);
 #endif
+    browser::SetUpGamepads(seatOptions);
     session = recording::HeaderText(header);
     key_entry::SetObserver(TellPage);
     browser::pacing.Start(browser::PageNow());

@@ -3,7 +3,7 @@
 // the figures of what a visit and a match cost (printed, not asserted).
 //
 //   node site_test.mjs     (after scripts/build-web.sh)
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
@@ -16,6 +16,7 @@ import { chromium } from "playwright-core";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const builtSite = path.join(root, "build-web/site");
+const headlessRunner = path.join(root, "build/bin/brimvolt-headless");
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "brimvolt-site-"));
 const kClock = "12:00:00";
 
@@ -207,6 +208,102 @@ async function LoadFailures(browser, base) {
   }
 }
 
+// --- A gamepad, simulated in the page: the Gamepad API answers with pads the test sets.
+async function SimulatedPads(context) {
+  await context.addInitScript(() => {
+    const pads = [];
+    navigator.getGamepads = () => pads.slice();
+    window.testPads = {
+      plug(index) {
+        pads[index] = { index, id: `Test pad ${index}`, connected: true, mapping: "standard",
+          buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
+          axes: [0, 0, 0, 0] };
+        dispatchEvent(new Event("gamepadconnected"));
+      },
+      unplug(index) {
+        delete pads[index];
+        dispatchEvent(new Event("gamepaddisconnected"));
+      },
+      button(index, button, down) {
+        pads[index].buttons[button] = { pressed: down, value: down ? 1 : 0 };
+      },
+      stick(index, x, y) {
+        pads[index].axes = [x, y, 0, 0];
+      },
+    };
+  });
+}
+
+// The picture of a PNG as raw RGB, through ImageMagick.
+function PngRgb(file) {
+  return execFileSync("convert", [file, "-depth", "8", "rgb:-"], { maxBuffer: 1 << 24 });
+}
+
+async function CanvasRgb(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.querySelector("canvas");
+    const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+    let text = "";
+    for (let i = 0; i < data.length; i += 4) text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return btoa(text);
+  });
+  return Buffer.from(base64, "base64");
+}
+
+async function GamepadSteers(browser, base) {
+  const context = await browser.newContext();
+  await SimulatedPads(context);
+  const page = await Open(context, `${base}/?clock=${kClock}`);
+  await AtHelpScreen(page);
+  // Plugged before the match: pad 1 takes the first free cycle; a second pad the next one.
+  await page.evaluate(() => testPads.plug(0));
+  await page.waitForFunction(() => brimvoltPads.list().length === 1);
+  await page.evaluate(() => testPads.plug(3));
+  await page.waitForFunction(() => brimvoltPads.list().length === 2);
+  const seated = await page.evaluate(() => brimvoltPads.list());
+  Check("two pads plugged in: numbers 1 and 2 drive cycles 1 and 2",
+    JSON.stringify(seated.map(({ index, number, seat }) => [index, number, seat])) ===
+      "[[0,1,1],[3,2,2]]", JSON.stringify(seated));
+  await page.evaluate(() => testPads.unplug(3));
+  await page.waitForFunction(() => brimvoltPads.list().length === 1);
+
+  // The delay and the menu from the keyboard, then the pad steers cycle 1: the d-pad left, and
+  // later the stick up; Start leaves the outcome screen.
+  await page.keyboard.type("10");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => brimvolt.keys.length === 3 && brimvolt.blocked);
+  await page.keyboard.type("2");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !brimvolt.textMode, null, { timeout: 10000 });
+  await page.waitForTimeout(400);
+  const before = await page.evaluate(() => brimvolt.keys.length);
+  await page.evaluate(() => testPads.button(0, 14, true));
+  await page.waitForTimeout(100);
+  await page.evaluate(() => testPads.button(0, 14, false));
+  await page.waitForTimeout(700);
+  await page.evaluate(() => testPads.stick(0, 0.1, -0.9));
+  await page.waitForTimeout(100);
+  await page.evaluate(() => testPads.stick(0, 0, 0));
+  await page.waitForFunction(() => brimvolt.speaker.length > 0 && brimvolt.blocked, null,
+    { timeout: 30000, polling: 20 });
+  const pressed = await page.evaluate((n) => brimvolt.keys.slice(n), before);
+  const recording = await page.evaluate(() => brimvolt.recording());
+  const canvas = await CanvasRgb(page);
+
+  const out = fs.mkdtempSync(path.join(work, "pad-"));
+  fs.writeFileSync(path.join(out, "session.txt"), recording);
+  const run = spawnSync(headlessRunner, ["--keys", path.join(out, "session.txt"), "--out", out],
+    { cwd: path.dirname(headlessRunner), encoding: "latin1" });
+  const shot = fs.existsSync(path.join(out, "final.png")) ? PngRgb(path.join(out, "final.png")) : null;
+  const padLines = recording.split("\n").filter((line) => / pad:1 /.test(line));
+  Check("the pad's d-pad and stick entered two keys, recorded as pad 1's",
+    pressed.length === 2 && padLines.length === 2, JSON.stringify({ pressed, padLines }));
+  Check("the session steered by the pad replays in the runner to the page's outcome picture",
+    shot !== null && shot.equals(canvas), `runner exit ${run.status}, ${run.stderr}`);
+  await page.close();
+  await context.close();
+}
+
 // --- scripts/serve-site.py: types and precompressed copies.
 function StartSiteServer(dir) {
   const child = spawn("python3", [path.join(root, "scripts/serve-site.py"), dir, "0"],
@@ -335,6 +432,7 @@ const server = await Serve({
   "/no-wasm/": { dir: broken.noWasm },
   "/no-js/": { dir: broken.noJs },
   "/wrong-type/": { dir: builtSite, types: { ".wasm": "text/html" } },
+  "/": { dir: builtSite },
 });
 const base = `http://127.0.0.1:${server.address().port}`;
 const siteServer = await StartSiteServer(builtSite);
@@ -346,6 +444,7 @@ const browser = await chromium.launch({
 try {
   await Rebuilt(browser, base, aged);
   await LoadFailures(browser, base);
+  await GamepadSteers(browser, base);
   await CompressedServing(siteServer.port);
   await FirstVisit(browser, siteServer.port);
 } catch (error) {
