@@ -3,8 +3,8 @@
 #include <string>
 
 #include "hosts/browser/browser.h"
+#include "hosts/browser/data_files.h"
 #include "hosts/browser/pacing.h"
-#include "hosts/common/desktop_io.h"
 #include "keyentry/key_entry.h"
 #include "platform/cp850.h"
 #include "platform/devices/machine.h"
@@ -96,7 +96,15 @@ void WriteStdout(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    return desktop::ReadWholeFile(name);
+    // The program's current directory is the root, where the data files are.
+    std::string_view path = name;
+    while (path.starts_with("./") || path.starts_with("/"))
+        path.remove_prefix(path.front() == '/' ? 1 : 2);
+    for (std::size_t i = 0; i < browser::kDataFileCount; ++i) {
+        const browser::DataFile& file = browser::kDataFiles[i];
+        if (path == file.name) return std::vector<std::uint8_t>(file.bytes, file.bytes + file.size);
+    }
+    return std::nullopt;
 }
 
 void Exit(int code) {
