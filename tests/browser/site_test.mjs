@@ -174,10 +174,11 @@ async function Rebuilt(browser, base, siteDir) {
     ["", "index.html", "brimvolt.js", "brimvolt.wasm", "brimvolt-seats.js", "brimvolt-seats.wasm"]
       .every((file) => caches.cached.includes(file)), JSON.stringify(caches.cached));
 
-  // Offline, the new version still starts, with either build.
+  // Offline, the new version still starts, with either build, at any address of the site.
   await context.setOffline(true);
-  const offline = await Open(context, `${base}/aged/?clock=${kClock}&bot=1:easy`);
-  Check("offline after the rebuild: the build with the computer players starts from the cache",
+  const offline = await Open(context, `${base}/aged/a-room?clock=${kClock}&bot=1:easy`);
+  Check("offline after the rebuild: the build with the computer players starts from the cache, " +
+    "also at an address of the site that is no file",
     (await RunningBuild(offline, "B", 10000)).program === "B");
   await context.setOffline(false);
   await context.close();
@@ -404,15 +405,20 @@ async function FirstVisit(browser, port) {
   await page.waitForTimeout(300);
   const cdp = await context.newCDPSession(page);
   await cdp.send("Performance.enable");
-  const taskTime = async () =>
-    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
-  const before = await taskTime();
+  const metrics = async () => Object.fromEntries(
+    (await cdp.send("Performance.getMetrics")).metrics.map(({ name, value }) => [name, value]));
+  const programMs = () => page.evaluate(() => game.module.programMs);
+  const before = { ...(await metrics()), program: await programMs() };
   const start = Date.now();
   await page.waitForTimeout(3000);
-  const busy = (await taskTime()) - before;
+  const after = { ...(await metrics()), program: await programMs() };
+  const span = (Date.now() - start) / 1000;
+  const share = (name, scale = 1) =>
+    (((after[name] - before[name]) / scale / span) * 100).toFixed(2);
   const inMatch = await page.evaluate(() => brimvolt.speaker.length === 0);
-  Figure("main thread during a match at delay 10", `${((busy / ((Date.now() - start) / 1000)) *
-    100).toFixed(2)} %${inMatch ? "" : " (the match ended before the span did)"}`, "< 3 %");
+  Figure("main thread during a match at delay 10", `${share("TaskDuration")} %, of it the ` +
+    `program between its wakes ${share("program", 1000)} %` +
+    `${inMatch ? "" : " (the match ended before the span did)"}`, "< 3 %");
   await context.close();
   proxy.close();
 }

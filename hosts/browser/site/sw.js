@@ -37,7 +37,15 @@ self.addEventListener("fetch", (event) => {
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith((async () => {
     const cache = await caches.open(kCache);
-    return (await cache.match(request, { ignoreSearch: true })) || fetch(request);
+    const hit = await cache.match(request, { ignoreSearch: true });
+    if (hit) return hit;
+    try {
+      return await fetch(request);
+    } catch (error) {
+      // Offline, any address of the site (a room's, say) opens the page.
+      if (request.mode === "navigate") return (await cache.match("./")) || Promise.reject(error);
+      throw error;
+    }
   })());
 });
 
