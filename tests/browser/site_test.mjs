@@ -302,6 +302,15 @@ async function GamepadSteers(browser, base) {
   Check("the session steered by the pad replays in the runner to the page's outcome picture",
     shot !== null && shot.equals(canvas), `runner exit ${run.status}, ${run.stderr}`);
   await page.close();
+
+  // ?pad=2=1 seats pad 1 on cycle 2, in the build without the computer players too.
+  const assigned = await Open(context, `${base}/?clock=${kClock}&pad=2=1`);
+  await AtHelpScreen(assigned);
+  await assigned.evaluate(() => testPads.plug(1));
+  await assigned.waitForFunction(() => brimvoltPads.list().length === 1);
+  const list = await assigned.evaluate(() => brimvoltPads.list());
+  Check("?pad=2=1: the first pad drives cycle 2", list[0].number === 1 && list[0].seat === 2,
+    JSON.stringify(list));
   await context.close();
 }
 
