@@ -235,20 +235,22 @@ async function SimulatedPads(context) {
   });
 }
 
-// The picture of a PNG as raw RGB, through ImageMagick.
-function PngRgb(file) {
-  return execFileSync("convert", [file, "-depth", "8", "rgb:-"], { maxBuffer: 1 << 24 });
-}
-
-async function CanvasRgb(page) {
-  const base64 = await page.evaluate(() => {
+// How many pixels of the page's canvas differ from a PNG file's, decoded by the browser itself.
+async function PixelsDifferingFrom(page, pngFile) {
+  return page.evaluate(async (png) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
     const canvas = document.querySelector("canvas");
-    const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
-    let text = "";
-    for (let i = 0; i < data.length; i += 4) text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
-    return btoa(text);
-  });
-  return Buffer.from(base64, "base64");
+    if (bitmap.width !== canvas.width || bitmap.height !== canvas.height) return Infinity;
+    const shot = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+    shot.drawImage(bitmap, 0, 0);
+    const a = shot.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const b = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let differing = 0;
+    for (let i = 0; i < a.length; i += 4)
+      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differing++;
+    return differing;
+  }, fs.readFileSync(pngFile).toString("base64"));
 }
 
 async function GamepadSteers(browser, base) {
@@ -289,18 +291,18 @@ async function GamepadSteers(browser, base) {
     { timeout: 30000, polling: 20 });
   const pressed = await page.evaluate((n) => brimvolt.keys.slice(n), before);
   const recording = await page.evaluate(() => brimvolt.recording());
-  const canvas = await CanvasRgb(page);
 
   const out = fs.mkdtempSync(path.join(work, "pad-"));
   fs.writeFileSync(path.join(out, "session.txt"), recording);
   const run = spawnSync(headlessRunner, ["--keys", path.join(out, "session.txt"), "--out", out],
     { cwd: path.dirname(headlessRunner), encoding: "latin1" });
-  const shot = fs.existsSync(path.join(out, "final.png")) ? PngRgb(path.join(out, "final.png")) : null;
+  const final = path.join(out, "final.png");
+  const differing = fs.existsSync(final) ? await PixelsDifferingFrom(page, final) : -1;
   const padLines = recording.split("\n").filter((line) => / pad:1 /.test(line));
   Check("the pad's d-pad and stick entered two keys, recorded as pad 1's",
     pressed.length === 2 && padLines.length === 2, JSON.stringify({ pressed, padLines }));
   Check("the session steered by the pad replays in the runner to the page's outcome picture",
-    shot !== null && shot.equals(canvas), `runner exit ${run.status}, ${run.stderr}`);
+    differing === 0, `${differing} pixels differ; runner exit ${run.status}, ${run.stderr}`);
   await page.close();
 
   // ?pad=2=1 seats pad 1 on cycle 2, in the build without the computer players too.
