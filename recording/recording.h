@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 
 namespace recording {
 
-inline constexpr int kVersion = 1;
+// Version 2 added the processor class (`cpu`); version 1 files are read as before.
+inline constexpr int kVersion = 2;
+inline constexpr int kOldestVersion = 1;
 
 // Who sat at a cycle besides the keyboard: a computer player and its level, or a pad.
 struct Seat {
@@ -25,6 +28,9 @@ struct Header {
     std::uint32_t startHundredths = 0;  // the time of day at program time 0
     bool startGiven = false;            // whether the file names it
     std::vector<Seat> seats;
+    // The class the program found the processor to be (CpuClass, -1 to 4), which the menu shows;
+    // a replay shows the recorded one. Version 1 files have none.
+    std::optional<std::int16_t> cpuClass;
 };
 
 struct RecordedEntry {
@@ -35,6 +41,7 @@ struct RecordedEntry {
 
 struct Recording {
     bool isRecording = false;  // the file has its `recording` line; a plain script has not
+    int version = 0;           // the version that line names
     Header header;
     std::vector<RecordedEntry> entries;  // in the order they entered
 };

@@ -12,6 +12,7 @@
 #include "hosts/browser/gamepads.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
+#include "recording/processor.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
 #include "seats/seat_options.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());
     recording::Header header{.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true};
+    header.cpuClass = recording::ProbeProcessorClass();
     seats::AddRecordedSeats(seatOptions, header);
 #if BRIM_BROWSER_SEATS
     seats::InstallBots(seatOptions.bots, seatOptions.seed);

@@ -25,6 +25,9 @@ struct Options {
     std::uint32_t clockStartHundredths = 0;
     std::uint64_t maxMs = 600000;
     std::uint64_t framesEvery = 0;  // a picture DIR/frame-MS.png every N program ms; 0 for none
+    // A live replay of a room (net/client.h): the script's keys go to the server, and the program
+    // follows the room's stream.
+    bool joined = false;
 };
 
 // Resets the clock and installs the script for a new run (also resets the simulated machine's
