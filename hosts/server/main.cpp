@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
 
+#include "hosts/common/site_files.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/server/room.h"
 #include "net/protocol.h"
@@ -21,7 +23,8 @@ extern char** environ;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n";
+    "usage: brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
+    "                       [--site DIR | --no-site]\n";
 
 constexpr int kRoomFd = 3;
 
@@ -85,17 +88,33 @@ int main(int argc, char** argv) {
     net::server::ServerOptions options;
     options.roomsDir = net::server::DefaultRoomsDir();
     options.spawnRoom = SpawnRoom;
+    // The web page comes from the same address: http://HOST:PORT/ROOM opens it in that room.
+    std::error_code noSelf;
+    std::filesystem::path site =
+        site::DefaultSite(std::filesystem::read_symlink("/proc/self/exe", noSelf));
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
             std::cout << kUsage;
             return 0;
         }
+        if (arg == "--no-site") {
+            site.clear();
+            continue;
+        }
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
         std::string error;
         if (arg == "--listen") {
             if (!net::server::ParseListen(value, options, error)) return Fail(error);
+        } else if (arg == "--site") {
+            std::error_code unreadable;
+            if (!std::filesystem::is_regular_file(std::filesystem::path(value) / "index.html",
+                                                  unreadable))
+                return Fail("--site " + value +
+                            ": no index.html there (scripts/build-web.sh "
+                            "builds the site)");
+            site = value;
         } else if (arg == "--rooms-dir") {
             if (value.empty()) return Fail("--rooms-dir takes a folder");
             options.roomsDir = value;
@@ -108,6 +127,13 @@ int main(int argc, char** argv) {
         } else {
             return Fail("unknown option " + arg);
         }
+    }
+    if (!site.empty()) {
+        std::cerr << "brimvolt-server: serving the web page from " << site.string() << '\n';
+        options.httpFile = [site](std::string_view target, std::string_view acceptEncoding) {
+            site::Answer answer = site::Resolve(site, target, acceptEncoding);
+            return net::server::HttpFile{answer.status, answer.file, std::move(answer.headers)};
+        };
     }
     return net::server::Run(options);
 }
