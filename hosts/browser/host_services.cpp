@@ -4,8 +4,10 @@
 
 #include "hosts/browser/browser.h"
 #include "hosts/browser/data_files.h"
+#include "hosts/browser/online.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
+#include "net/protocol.h"
 #include "platform/cp850.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
@@ -21,8 +23,18 @@ void Suspend(double ms, std::uint64_t wakeClockMs) {
     pacing.Resumed(PageNow());
 }
 
+// In a room, the stream stopped before the program did: the page says why and the program ends
+// as the headless client does.
+[[noreturn]] void StreamStopped() {
+    host::WriteStdout("\r\nbrimvolt: " + online::StoppedText() + "\r\n");
+    host::Exit(online::StoppedText().starts_with("the server refused") ? net::kStatusRefused
+                                                                       : net::kStatusServerGone);
+}
+
 void EnterKeysNow() {
-    key_entry::BeginCall();
+    const key_entry::Moment now = key_entry::BeginCall();
+    // In a room the call passes once the stream has covered it.
+    if (online::Joined() && !online::AwaitCovered(now)) StreamStopped();
     key_entry::EnterPosted();
     key_entry::Drive();
 }
@@ -35,7 +47,11 @@ namespace host {
 using browser::pacing;
 
 void WaitMilliseconds(std::uint32_t ms) {
-    const double sleep = pacing.Wait(ms, browser::PageNow());
+    // Far behind a room's stream (a late joiner), the program catches up without waiting.
+    const bool forward =
+        browser::online::Joined() && browser::online::FastForwarding(key_entry::Now().clockMs);
+    if (forward) pacing.Blocked(browser::PageNow());
+    const double sleep = forward ? 0 : pacing.Wait(ms, browser::PageNow());
     if (sleep > 0 || pacing.MustYield(browser::PageNow()))
         browser::Suspend(sleep, key_entry::Now().clockMs + ms);
     key_entry::AdvanceClock(ms);
@@ -51,6 +67,20 @@ void WaitForKey(bool orBreak) {
     // An idle program's picture goes up at once; while blocked, the program clock runs with
     // real time.
     browser::ShowVideoNow();
+    if (browser::online::Joined()) {
+        // In a room the clock follows the server's through the block, and the keys come in the
+        // stream.
+        while (!ready()) {
+            std::uint64_t next = 0;
+            if (!browser::online::AwaitInBlock(key_entry::Now().call, key_entry::Now().clockMs,
+                                               next))
+                browser::StreamStopped();
+            key_entry::SetClock(next);
+            key_entry::EnterPosted();
+        }
+        pacing.Blocked(browser::PageNow());
+        return;
+    }
     const double start = browser::PageNow();
     const std::uint64_t startClock = key_entry::Now().clockMs;
     while (!ready()) {

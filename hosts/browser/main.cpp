@@ -10,6 +10,7 @@
 #include "game/program.h"
 #include "hosts/browser/browser.h"
 #include "hosts/browser/gamepads.h"
+#include "hosts/browser/online.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
 #include "recording/processor.h"
@@ -49,13 +50,13 @@ EMSCRIPTEN_KEEPALIVE char* brimvolt_key_code() {
 EMSCRIPTEN_KEEPALIVE int brimvolt_key_down(unsigned modifiers) {
     const std::string_view code(keyCode, strnlen(keyCode, sizeof keyCode));
     if ((modifiers & pc::kCtrl) && (code == "Pause" || code == "ScrollLock")) {
-        key_entry::Post({.ctrlBreak = true});
+        browser::online::Press({.ctrlBreak = true});
         return 1;
     }
     const auto pcKey = browser::PcKeyForCode(code);
     if (!pcKey) return 0;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, modifiers);
-    if (bios) key_entry::Post({.key = *bios});  // a full buffer drops it on entry, as on a PC
+    if (bios) browser::online::Press({.key = *bios});  // a full buffer drops it, as on a PC
     return 1;
 }
 
@@ -87,7 +88,8 @@ constexpr bool kSeatsBots = false;  // this build seats no computer players, onl
 // The options the page passes from its address (?bot=2:hard&pad=1=2&clock=12:00:00): those of the
 // desktop commands that make sense in a page. False, with `error` set, for anything else.
 bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
-                 std::optional<std::uint32_t>& clock, std::string& error) {
+                 std::optional<std::uint32_t>& clock,
+                 std::optional<browser::online::JoinOptions>& join, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) {
@@ -104,6 +106,34 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
             clock = hundredths;
             continue;
         }
+        // A room of brimvolt-server: --join or --watch HOST[:PORT]/ROOM, --seat N, --name NAME.
+        if (option == "--join" || option == "--watch") {
+            if (!join) join.emplace();
+            if (!net::ParseAddress(value, join->address, error)) {
+                error = std::string(option) + ": " + error;
+                return false;
+            }
+            if (option == "--watch") join->role = net::Role::Watch;
+            continue;
+        }
+        if (option == "--seat" || option == "--name") {
+            if (!join) join.emplace();
+            if (option == "--name") {
+                if (!net::ValidName(value)) {
+                    error = "--name takes 1 to 32 of A-Z a-z 0-9 _ -";
+                    return false;
+                }
+                join->name = value;
+            } else {
+                if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+                    error = "--seat takes a cycle 1 to 4";
+                    return false;
+                }
+                join->role = net::Role::Seat;
+                join->seat = value[0] - '0';
+            }
+            continue;
+        }
         if (kSeatsBots || option == "--pad") {
             const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
             if (taken == seats::Taken::Bad) return false;
@@ -117,15 +147,47 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
 
 }  // namespace
 
+// In a room: the program is a live replay of the room's stream, from its recording's header on.
+[[noreturn]] void PlayRoom(browser::online::JoinOptions join,
+                           const seats::SeatOptions& seatOptions) {
+    if (join.address.room.empty()) {
+        browser::PageWriteStdout("brimvolt: --seat and --name go with --join\n");
+        browser::PageExited(2);
+        browser::PagePark();
+    }
+    if (join.name.empty())
+        join.name = join.role == net::Role::Seat ? "seat-" + std::to_string(join.seat) : "player";
+    join.bots = seatOptions.bots;  // seated by the server, when this page makes the room
+    key_entry::Reset();
+    recording::Header header;
+    std::string error;
+    bool refused = false;
+    if (!browser::online::Join(join, header, error, refused)) {
+        browser::PageWriteStdout("brimvolt: " + error + "\n");
+        browser::PageExited(refused ? net::kStatusRefused : net::kStatusServerGone);
+        browser::PagePark();
+    }
+    key_entry::SetStartTimeOfDay(header.startHundredths);
+    session = recording::HeaderText(header);
+    key_entry::SetObserver(TellPage);
+    browser::online::InstallSource();
+    browser::SetUpGamepads(seatOptions);
+    browser::pacing.Start(browser::PageNow());
+    RunProgram();
+    browser::PagePark();
+}
+
 int main(int argc, char** argv) {
     seats::SeatOptions seatOptions;
     std::optional<std::uint32_t> clock;
+    std::optional<browser::online::JoinOptions> join;
     std::string error;
-    if (!ReadOptions(argc, argv, seatOptions, clock, error)) {
+    if (!ReadOptions(argc, argv, seatOptions, clock, join, error)) {
         browser::PageWriteStdout("brimvolt: " + error + "\n");
         browser::PageExited(2);
         browser::PagePark();
     }
+    if (join) PlayRoom(*join, seatOptions);
 
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());

@@ -316,6 +316,110 @@ async function GamepadSteers(browser, base) {
   await context.close();
 }
 
+// --- Online: the page and the headless client in one room of a loopback brimvolt-server, which
+// also serves the page at the room's address.
+function StartRoomServer(roomsDir) {
+  const child = spawn(path.join(root, "build/bin/brimvolt-server"), ["--listen", "127.0.0.1:0",
+    "--rooms-dir", roomsDir, "--site", builtSite, "--empty-timeout", "5"],
+  // The rooms' programs read their data files from the working directory.
+  { cwd: path.dirname(headlessRunner), stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  return new Promise((resolve, reject) => {
+    child.stderr.on("data", (chunk) => {
+      log += chunk;
+      const match = /listening on 127\.0\.0\.1:(\d+)/.exec(log);
+      if (match) resolve({ child, port: Number(match[1]), log: () => log });
+    });
+    child.once("exit", (code) => reject(new Error(`brimvolt-server exited with ${code}: ${log}`)));
+  });
+}
+
+function Exited(child, timeoutMs) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    const timer = setTimeout(() => resolve(null), timeoutMs);
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      resolve(code);
+    });
+  });
+}
+
+async function OnlineRoom(browser) {
+  const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
+  const server = await StartRoomServer(roomsDir);
+  const context = await browser.newContext();
+  let client = null;
+  try {
+    // The page makes the room and owns it, on cycle 1.
+    const page = await Open(context, `http://127.0.0.1:${server.port}/Lab-room?seat=1&name=page`);
+    await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
+      null, { timeout: 10000 });
+    const entered = (n) => page.waitForFunction((count) => brimvolt.keys.length >= count, n,
+      { timeout: 10000 });
+    // The headless client joins it on cycle 2 and steers once the match runs.
+    const out = fs.mkdtempSync(path.join(work, "joined-"));
+    client = spawn(headlessRunner, ["--join", `127.0.0.1:${server.port}/Lab-room`, "--seat", "2",
+      "--name", "runner", "--keys", "-", "--out", out], { cwd: path.dirname(headlessRunner),
+      stdio: ["pipe", "ignore", "pipe"] });
+    let clientLog = "";
+    client.stderr.on("data", (chunk) => (clientLog += chunk));
+    client.stdin.end("wait 1500\nkey Kp4\nwait 400\nkey Kp8\n");
+
+    await page.keyboard.type("10");
+    await page.keyboard.press("Enter");
+    await entered(3);
+    await page.keyboard.type("2");
+    await page.keyboard.press("Enter");
+    await entered(5);
+    await page.waitForTimeout(700);
+    await page.keyboard.press("KeyS");
+    await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
+    await page.waitForTimeout(500);
+    // The outcome, the menu's 5 and the farewell, all from the page, which owns the room.
+    const before = await page.evaluate(() => brimvolt.keys.length);
+    await page.keyboard.press("Space");
+    await entered(before + 1);
+    await page.keyboard.type("5");
+    await page.keyboard.press("Enter");
+    await entered(before + 3);
+    await page.waitForTimeout(300);
+    await page.keyboard.press("Space");
+    await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+    const pageEnd = await page.evaluate(() => ({ code: brimvolt.exitCode,
+      keys: brimvolt.keys.length, seats: [...new Set(brimvolt.keys.map((k) => k.call))].length }));
+    const clientCode = await Exited(client, 10000);
+
+    // The room's recording, replayed by the runner: the server's final picture.
+    const recordings = fs.readdirSync(roomsDir).filter((name) => name.startsWith("Lab-room-"));
+    const replayOut = fs.mkdtempSync(path.join(work, "replay-"));
+    const replay = recordings.length === 1 ? spawnSync(headlessRunner, ["--keys",
+      path.join(roomsDir, recordings[0]), "--out", replayOut], { cwd: path.dirname(headlessRunner) })
+      : { status: null };
+    const serverFinal = path.join(replayOut, "final.png");
+    const pageDiffers = fs.existsSync(serverFinal) ? await PixelsDifferingFrom(page, serverFinal) : -1;
+    const recording = recordings.length === 1
+      ? fs.readFileSync(path.join(roomsDir, recordings[0]), "utf8") : "";
+    Check("online: the page and the headless client play one room to its end, both exit 0",
+      pageEnd.code === 0 && clientCode === 0 && replay.status === 0,
+      JSON.stringify({ pageEnd, clientCode, replay: replay.status, clientLog }));
+    Check("online: both seats pressed keys in the room's recording",
+      /keyboard:1 /.test(recording) && /keyboard:2 /.test(recording),
+      `${recording.slice(-400)}\nserver: ${server.log()}\nclient: ${clientLog}`);
+    Check("online: the page ends on the server's final picture", pageDiffers === 0,
+      `${pageDiffers} pixels differ`);
+    const clientFinal = path.join(out, "final.png");
+    Check("online: the headless client ends on it too",
+      fs.existsSync(clientFinal) && fs.readFileSync(clientFinal).equals(fs.readFileSync(serverFinal)));
+    await page.close();
+  } finally {
+    if (client && client.exitCode === null) client.kill();
+    await context.close();
+    server.child.kill("SIGTERM");
+    await Exited(server.child, 5000);
+  }
+}
+
 // --- scripts/serve-site.py: types and precompressed copies.
 function StartSiteServer(dir) {
   const child = spawn("python3", [path.join(root, "scripts/serve-site.py"), dir, "0"],
@@ -462,6 +566,7 @@ try {
   await Rebuilt(browser, base, aged);
   await LoadFailures(browser, base);
   await GamepadSteers(browser, base);
+  await OnlineRoom(browser);
   await CompressedServing(siteServer.port);
   await FirstVisit(browser, siteServer.port);
 } catch (error) {
