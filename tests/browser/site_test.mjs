@@ -365,6 +365,12 @@ async function OnlineRoom(browser) {
     let clientLog = "";
     client.stderr.on("data", (chunk) => (clientLog += chunk));
     client.stdin.end("wait 1500\nkey Kp4\nwait 400\nkey Kp8\n");
+    // A second page watches; what it types goes nowhere.
+    const watcher = await Open(context,
+      `http://127.0.0.1:${server.port}/?watch=127.0.0.1:${server.port}/Lab-room&name=watcher`);
+    await watcher.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
+      { timeout: 10000 });
+    await watcher.keyboard.type("3");
 
     await page.keyboard.type("10");
     await page.keyboard.press("Enter");
@@ -408,6 +414,13 @@ async function OnlineRoom(browser) {
       `${recording.slice(-400)}\nserver: ${server.log()}\nclient: ${clientLog}`);
     Check("online: the page ends on the server's final picture", pageDiffers === 0,
       `${pageDiffers} pixels differ`);
+    await watcher.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+    const watched = await watcher.evaluate(() => brimvolt.exitCode);
+    const watcherDiffers = fs.existsSync(serverFinal)
+      ? await PixelsDifferingFrom(watcher, serverFinal) : -1;
+    Check("online: a page watching the room ends on it too, and its keys went nowhere",
+      watched === 0 && watcherDiffers === 0 && !/ 0433\n/.test(recording),
+      JSON.stringify({ watched, watcherDiffers }));
     const clientFinal = path.join(out, "final.png");
     Check("online: the headless client ends on it too",
       fs.existsSync(clientFinal) && fs.readFileSync(clientFinal).equals(fs.readFileSync(serverFinal)));
