@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "game/program.h"
 #include "hosts/common/desktop_io.h"
 #include "hosts/common/standard_streams.h"
+#include "hosts/common/usage.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "net/client.h"
@@ -35,12 +37,22 @@ constexpr const char* kUsage =
 // A client whose picture disagreed with the room's starts again this many times at most.
 constexpr int kMostRestarts = 3;
 
-constexpr std::size_t kScriptCeiling = std::size_t{256} << 20;
+// A script and a recording arrive by the same option; they share the recordings' limit.
+constexpr std::size_t kScriptCeiling = recording::kSizeLimit;
 
+// Digits only: no sign, no blanks, nothing past 2^64 - 1.
 bool ParseCount(const std::string& value, std::uint64_t& count) {
-    char* end = nullptr;
-    count = std::strtoull(value.c_str(), &end, 10);
-    return !value.empty() && *end == 0 && value[0] != '-' && value[0] != '+';
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+    return !value.empty() && ec == std::errc{} && end == value.data() + value.size();
+}
+
+// Every option takes a value; an unknown one is named as such, wherever it stands.
+bool KnownOption(const std::string& arg) {
+    for (const char* known : {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record",
+                              "--final-shot", "--bot", "--bot-seed", "--pad", "--join", "--seat",
+                              "--name"})
+        if (arg == known) return true;
+    return false;
 }
 
 // The script from a file, or from standard input for "-": a missing file, a folder or a closed
@@ -64,15 +76,37 @@ bool ReadScriptText(const std::string& path, unsigned closedAtStart, std::string
     if (!fromStdin) ::close(fd);
     if (!bytes) {
         why = "cannot read " + name + ": " +
-              (error != 0 ? std::strerror(error) : std::string("larger than 256 MB"));
+              (error != 0 ? std::strerror(error) : desktop::TooLarge(kScriptCeiling));
         return false;
     }
     text.assign(bytes->begin(), bytes->end());
     return true;
 }
 
+// What each option does, a row an option (a row with no option goes on from the one above).
+constexpr desktop::UsageLine kOptionLines[] = {
+    {"--keys FILE", "the key script, or a recording, to run (- for standard input)"},
+    {"--out DIR", "the folder for the shots and tones.log (made if missing; without it"},
+    {"", "shots go to the current directory and no tones.log is written)"},
+    {"--clock HH:MM:SS[.hh]", "the time of day at program time 0 (default 00:00:00)"},
+    {"--max-ms N", "stop after N ms of program time (default 600000 for a script; a"},
+    {"", "recording runs to its end; exit code 4)"},
+    {"--record FILE", "record the run's keys to FILE"},
+    {"--frames N", "write DIR/frame-MS.png every N ms of program time"},
+    {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
+    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
+    {"", "random is the yardstick that turns at random)"},
+    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--help", "print this help and exit"},
+    {"--version", "print the version and exit"},
+};
+
+std::string Usage() {
+    return kUsage + desktop::OptionLines(kOptionLines);
+}
+
 int Fail(const std::string& message) {
-    std::cerr << "headless: " << message << '\n' << kUsage;
+    std::cerr << "headless: " << message << '\n' << Usage();
     return headless::kStatusBadScript;
 }
 
@@ -153,6 +187,13 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
 
 int main(int argc, char** argv) {
     const unsigned closedAtStart = desktop::GuardStandardStreams();
+    // --help and --version answer alone, in the place of any option (each takes a value).
+    for (int i = 1; i < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--help") return desktop::PrintToStdout(Usage(), "headless");
+        if (arg == "--version")
+            return desktop::PrintToStdout(desktop::VersionText("brimvolt-headless"), "headless");
+    }
     headless::Options options;
     seats::SeatOptions seatOptions;
     std::string keysPath;
@@ -160,7 +201,7 @@ int main(int argc, char** argv) {
     std::string finalShotPath;
     bool outGiven = false;
     bool clockGiven = false;
-    bool maxGiven = false;
+    bool maxMsGiven = false;
     std::string joinAddress;
     net::client::JoinOptions join;
     for (int i = 1; i < argc; ++i) {
@@ -169,8 +210,12 @@ int main(int argc, char** argv) {
             join.role = net::Role::Watch;
             continue;
         }
+        if (!KnownOption(arg)) return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
+        if (value.empty() &&
+            (arg == "--keys" || arg == "--out" || arg == "--record" || arg == "--final-shot"))
+            return Fail(arg + " needs a file name");
         std::string seatError;
         const seats::Taken seat = seats::TakeSeatOption(arg, value, seatOptions, seatError);
         if (seat == seats::Taken::Bad) return Fail(seatError);
@@ -186,7 +231,7 @@ int main(int argc, char** argv) {
             clockGiven = true;
         } else if (arg == "--max-ms") {
             if (!ParseCount(value, options.maxMs)) return Fail("--max-ms takes a number");
-            maxGiven = true;
+            maxMsGiven = true;
         } else if (arg == "--frames") {
             if (!ParseCount(value, options.framesEvery) || options.framesEvery == 0)
                 return Fail("--frames takes a number of milliseconds above 0");
@@ -237,6 +282,11 @@ int main(int argc, char** argv) {
         std::cerr << "headless: " << source << ":" << bad.line << ": " << bad.message << '\n';
         return headless::kStatusBadScript;
     }
+    if (recorded.header.startGiven && !clockGiven)
+        options.clockStartHundredths = recorded.header.startHundredths;
+    // A replay runs to the recording's end; the time limit guards scripts that never end.
+    if (recorded.isRecording && !maxMsGiven) options.maxMs = UINT64_MAX;
+    options.keysName = keysPath == "-" ? "standard input" : source;
     std::error_code error;
     if (outGiven && !std::filesystem::is_directory(options.outDir) &&
         !std::filesystem::create_directories(options.outDir, error))
@@ -246,11 +296,9 @@ int main(int argc, char** argv) {
         if (clockGiven) return Fail("--clock and --join: the room's clock is the server's");
         join.bots = seatOptions.bots;
         join.recordPath = recordPath;
-        if (!maxGiven) options.maxMs = ~std::uint64_t{0};
+        if (!maxMsGiven) options.maxMs = ~std::uint64_t{0};
         return Join(options, std::move(script), join, finalShotPath, argv);
     }
-    if (recorded.header.startGiven && !clockGiven)
-        options.clockStartHundredths = recorded.header.startHundredths;
 
     if (!headless::Start(options, std::move(script))) {
         std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
@@ -260,7 +308,7 @@ int main(int argc, char** argv) {
     // A replay shows the recorded processor class; a new recording names this machine's.
     if (recorded.isRecording) {
         recording::PinProcessorClass(recorded.header.cpuClass);
-        recording::Play(std::move(recorded.entries));
+        recording::Play(std::move(recorded.entries), recorded.cut);
     } else {
         seats::InstallBots(seatOptions.bots, seatOptions.seed);
         recorded.header.cpuClass = recording::ProbeProcessorClass();
@@ -282,13 +330,19 @@ int main(int argc, char** argv) {
         headless::WriteFinalShot();
     }
     std::fflush(stdout);
-    if (!recording::StopRecording()) std::cerr << "headless: cannot write " << recordPath << '\n';
-    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath))
-        std::cerr << "headless: cannot write " << finalShotPath << '\n';
+    // The recording's writer has said why it failed.
+    bool outputFailed = headless::OutputFailed();
+    // A replay that stopped at its recording's cut is recorded as cut again.
+    if (!recording::StopRecording(!recording::CutReached())) outputFailed = true;
+    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath)) {
+        std::cerr << "headless: cannot write " << finalShotPath << ": " << std::strerror(errno)
+                  << '\n';
+        outputFailed = true;
+    }
     // Its files whole, the run ends by the signal that stopped it, as the shell expects.
     if (const int signal = headless::InterruptSignal(); signal != 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    return code;
+    return outputFailed ? headless::kStatusOutputFailed : code;
 }

@@ -13,9 +13,10 @@ namespace window {
 
 bool LoadSessionKeys(const Options& options, SessionKeys& keys) {
     if (options.replay.empty()) return true;
-    const auto bytes = desktop::ReadWholeFile(options.replay);
+    std::string why;
+    const auto bytes = desktop::ReadWholeFile(options.replay, recording::kSizeLimit, &why);
     if (!bytes) {
-        std::fprintf(stderr, "brimvolt: cannot read %s\n", options.replay.c_str());
+        std::fprintf(stderr, "brimvolt: cannot read %s: %s\n", options.replay.c_str(), why.c_str());
         return false;
     }
     recording::ReadError error;
@@ -37,7 +38,7 @@ bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t l
     // A replay shows the recorded processor class; a new recording names this machine's.
     if (keys.replaying) {
         recording::PinProcessorClass(keys.replay.header.cpuClass);
-        recording::Play(std::move(keys.replay.entries));
+        recording::Play(std::move(keys.replay.entries), keys.replay.cut);
     } else {
         header.cpuClass = recording::ProbeProcessorClass();
         seats::InstallBots(options.seats.bots, options.seats.seed);
