@@ -155,8 +155,7 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
 }  // namespace
 
 // In a room: the program is a live replay of the room's stream, from its recording's header on.
-[[noreturn]] void PlayRoom(browser::online::JoinOptions join,
-                           const seats::SeatOptions& seatOptions) {
+[[noreturn]] void PlayRoom(browser::online::JoinOptions join, seats::SeatOptions seatOptions) {
     if (join.address.room.empty()) {
         browser::PageWriteStdout("brimvolt: --seat and --name go with --join\n");
         browser::PageExited(2);
@@ -179,6 +178,9 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
     sessionCut = false;
     key_entry::SetObserver(TellPage);
     browser::online::InstallSource();
+    // The first pad drives the player's own cycle: the room takes no other from this page.
+    if (join.role == net::Role::Seat && seatOptions.pads.empty())
+        seatOptions.pads.push_back({.seat = join.seat, .pad = 1});
     browser::SetUpGamepads(seatOptions);
     browser::pacing.Start(browser::PageNow());
     RunProgram();
