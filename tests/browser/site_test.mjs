@@ -357,6 +357,22 @@ async function OnlineRoom(browser) {
       null, { timeout: 10000 });
     const entered = (n) => page.waitForFunction((count) => brimvolt.keys.length >= count, n,
       { timeout: 10000 });
+    // The addresses the page's panel offers: its own room, a new room, a friend's link.
+    const addresses = await page.evaluate(() => {
+      const hosted = brimvoltOnline.hostRoom({ server: "127.0.0.1:9000", room: "Mine", seat: 2,
+        bots: ["3:hard"] });
+      const page = new URL(hosted.page);
+      return [brimvoltOnline.room(), hosted.address, page.searchParams.get("join"),
+        page.searchParams.get("seat"), page.searchParams.getAll("bot"), hosted.link,
+        brimvoltOnline.roomLink("example.org/Friday"),
+        new URL(brimvoltOnline.joinRoom("h:1/R", { watch: true })).searchParams.get("watch")];
+    });
+    Check("online: the page's addresses (its room, a new room, a friend's link)",
+      JSON.stringify(addresses) === JSON.stringify([
+        { mode: "join", address: `127.0.0.1:${server.port}/Lab-room`, seat: "1", name: "page" },
+        "127.0.0.1:9000/Mine", "127.0.0.1:9000/Mine", "2", ["3:hard"],
+        "http://127.0.0.1:9000/Mine", "http://example.org:8787/Friday", "h:1/R"]),
+      JSON.stringify(addresses));
     // The headless client joins it on cycle 2 and steers once the match runs.
     const out = fs.mkdtempSync(path.join(work, "joined-"));
     client = spawn(headlessRunner, ["--join", `127.0.0.1:${server.port}/Lab-room`, "--seat", "2",
