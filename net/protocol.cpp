@@ -142,6 +142,7 @@ bool ParseAddress(std::string_view text, Address& address, std::string& error) {
     address.room = std::string(text.substr(slash + 1));
     std::string_view host = text.substr(0, slash);
     std::string_view port;
+    bool portGiven = false;
     if (!host.empty() && host[0] == '[') {  // [IPv6]:PORT
         const std::size_t close = host.find(']');
         if (close == std::string_view::npos) {
@@ -154,11 +155,13 @@ bool ParseAddress(std::string_view text, Address& address, std::string& error) {
                 return false;
             }
             port = host.substr(close + 2);
+            portGiven = true;
         }
         host = host.substr(1, close - 1);
     } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
         port = host.substr(colon + 1);
         host = host.substr(0, colon);
+        portGiven = true;
     }
     if (host.empty() || host.size() > 253 || !Printable(host) ||
         host.find_first_of(" /[]") != std::string_view::npos) {
@@ -166,7 +169,7 @@ bool ParseAddress(std::string_view text, Address& address, std::string& error) {
         return false;
     }
     address.host = std::string(host);
-    if (!port.empty() || text.find(':') != std::string_view::npos) {
+    if (portGiven) {
         const auto number = Number<std::uint32_t>(port);
         if (!number || *number == 0 || *number > 65535) {
             error = "a port is a number from 1 to 65535";

@@ -116,6 +116,8 @@ struct Session : std::enable_shared_from_this<Session> {
         beast::error_code ignored;
         const auto endpoint = beast::get_lowest_layer(ws).socket().remote_endpoint(ignored);
         peer = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+        // One small message a tick: sent at once, not held back for more (Nagle).
+        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
         ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         ws.read_message_max(kMaxServerMessage);  // beyond the reader's own limit, for its refusal
         ws.text(true);

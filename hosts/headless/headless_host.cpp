@@ -216,7 +216,7 @@ void WaitForKey(bool orBreak) {
         headless::WriteFramesBefore(step.clockMs);
         headless::CarryUntil(step.clockMs);
         key_entry::SetClock(step.clockMs);
-        key_entry::EnterPosted();
+        headless::EnterDue();
     }
     // Blocked: the clock jumps to whichever comes first, the script's next event or the
     // recording's next entry of this call.

@@ -48,9 +48,9 @@ bool ParseCount(const std::string& value, std::uint64_t& count) {
 
 // Every option takes a value; an unknown one is named as such, wherever it stands.
 bool KnownOption(const std::string& arg) {
-    for (const char* known : {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record",
-                              "--final-shot", "--bot", "--bot-seed", "--pad", "--join", "--seat",
-                              "--name"})
+    for (const char* known :
+         {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record", "--final-shot", "--bot",
+          "--bot-seed", "--pad", "--join", "--seat", "--name"})
         if (arg == known) return true;
     return false;
 }
@@ -97,6 +97,11 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
     {"", "random is the yardstick that turns at random)"},
     {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--join HOST[:PORT]/ROOM", "play in a room of brimvolt-server (made if missing; the"},
+    {"", "script's keys go to the room at their times; --bot seats bots in a new room)"},
+    {"--seat N", "with --join: play cycle N"},
+    {"--watch", "with --join: watch, pressing nothing"},
+    {"--name NAME", "with --join: the name a seat and the ownership come back to"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };
@@ -159,8 +164,8 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
     std::fflush(stdout);
     const bool interrupted = headless::InterruptSignal() != 0;
     // The room's end makes the recording whole; a stop of our own need not wait for it.
-    if (!net::client::Close(std::chrono::milliseconds(interrupted || restart ? 0 : 3000)))
-        std::cerr << "headless: cannot write " << join.recordPath << '\n';
+    const bool recorded =
+        net::client::Close(std::chrono::milliseconds(interrupted || restart ? 0 : 3000));
     if (restart) {
         const char* before = std::getenv("BRIM_JOIN_RESTARTS");
         const int restarts = before != nullptr ? std::atoi(before) : 0;
@@ -174,13 +179,16 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
         std::cerr << "headless: the server went away: " << net::client::StateText()
                   << "; the recording is kept\n";
     }
-    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath))
+    bool outputFailed = headless::OutputFailed() || !recorded;  // the client said why
+    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath)) {
         std::cerr << "headless: cannot write " << finalShotPath << '\n';
+        outputFailed = true;
+    }
     if (const int signal = headless::InterruptSignal(); signal != 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    return code;
+    return outputFailed ? headless::kStatusOutputFailed : code;
 }
 
 }  // namespace
@@ -282,11 +290,6 @@ int main(int argc, char** argv) {
         std::cerr << "headless: " << source << ":" << bad.line << ": " << bad.message << '\n';
         return headless::kStatusBadScript;
     }
-    if (recorded.header.startGiven && !clockGiven)
-        options.clockStartHundredths = recorded.header.startHundredths;
-    // A replay runs to the recording's end; the time limit guards scripts that never end.
-    if (recorded.isRecording && !maxMsGiven) options.maxMs = UINT64_MAX;
-    options.keysName = keysPath == "-" ? "standard input" : source;
     std::error_code error;
     if (outGiven && !std::filesystem::is_directory(options.outDir) &&
         !std::filesystem::create_directories(options.outDir, error))
@@ -299,7 +302,11 @@ int main(int argc, char** argv) {
         if (!maxMsGiven) options.maxMs = ~std::uint64_t{0};
         return Join(options, std::move(script), join, finalShotPath, argv);
     }
-
+    if (recorded.header.startGiven && !clockGiven)
+        options.clockStartHundredths = recorded.header.startHundredths;
+    // A replay runs to the recording's end; the time limit guards scripts that never end.
+    if (recorded.isRecording && !maxMsGiven) options.maxMs = UINT64_MAX;
+    options.keysName = keysPath == "-" ? "standard input" : source;
     if (!headless::Start(options, std::move(script))) {
         std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
         return headless::kStatusBadScript;
