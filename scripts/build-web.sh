@@ -56,6 +56,6 @@ echo "Writing the site into ${site#"$here/"}/"
 rm -rf "$site"
 mkdir -p "$site"
 cp build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
-find hosts/browser/site -maxdepth 1 -type f ! -name sw.js -exec cp {} "$site/" \;
+cp hosts/browser/site/{index.html,loading.js,gamepads.js,online.js} "$site/"
 # One version for the whole site, written into its service worker; compressed copies beside.
 node scripts/finish-site.mjs "$site" hosts/browser/site/sw.js
