@@ -7,7 +7,6 @@
 #include "hosts/browser/online.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
-#include "net/protocol.h"
 #include "platform/cp850.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
@@ -27,8 +26,7 @@ void Suspend(double ms, std::uint64_t wakeClockMs) {
 // as the headless client does.
 [[noreturn]] void StreamStopped() {
     host::WriteStdout("\r\nbrimvolt: " + online::StoppedText() + "\r\n");
-    host::Exit(online::StoppedText().starts_with("the server refused") ? net::kStatusRefused
-                                                                       : net::kStatusServerGone);
+    host::Exit(online::StoppedStatus());
 }
 
 void EnterKeysNow() {

@@ -26,7 +26,8 @@ struct Stream {
     std::string hello;
     bool welcomed = false;
     net::Role role = net::Role::Player;
-    std::string text;  // why it refused or went away
+    std::string text;      // why it refused or went away
+    bool refused = false;  // the server said no, now or later
     int endCode = 0;
     std::string headerText;
     bool headerDone = false;
@@ -126,7 +127,8 @@ bool Take(const std::string& line) {
             return true;
         case Kind::Refused:
             stream.state = stream.welcomed ? State::Lost : State::Refused;
-            stream.text = m->text;
+            stream.text = "the server refused: " + m->text;
+            stream.refused = true;
             return true;
         case Kind::Recording:
             return TakeRecordingLine(line);
@@ -272,8 +274,8 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
         return true;
     }
     if (stream.state == State::Connecting) Stop(State::Lost, "no answer from " + where);
-    refused = stream.state == State::Refused;
-    error = refused               ? "the server refused: " + stream.text
+    refused = stream.refused;
+    error = refused               ? stream.text
             : stream.text.empty() ? "the stream ended before the room's recording began"
                                   : stream.text + " (" + where + ")";
     emscripten_websocket_close(stream.socket, 1000, "");
@@ -329,6 +331,10 @@ bool AwaitInBlock(std::uint64_t call, std::uint64_t clockMs, std::uint64_t& next
         if (!Waiting()) return false;
         page_await_stream(1000);
     }
+}
+
+int StoppedStatus() {
+    return stream.refused ? net::kStatusRefused : net::kStatusServerGone;
 }
 
 std::string StoppedText() {

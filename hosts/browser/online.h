@@ -47,7 +47,9 @@ bool FastForwarding(std::uint64_t clockMs);
 // the stream ended.
 bool AwaitInBlock(std::uint64_t call, std::uint64_t clockMs, std::uint64_t& nextClockMs);
 
-// Why the stream stopped, for the player.
+// Why the stream stopped, for the player, and the exit status that says it (as the headless
+// client's: refused, or the server gone).
 std::string StoppedText();
+int StoppedStatus();
 
 }  // namespace browser::online

@@ -387,6 +387,14 @@ async function OnlineRoom(browser) {
     await watcher.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
       { timeout: 10000 });
     await watcher.keyboard.type("3");
+    // A page asking for a cycle another name holds is refused, and says so.
+    const intruder = await Open(context,
+      `http://127.0.0.1:${server.port}/Lab-room?seat=1&name=intruder`);
+    await intruder.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+    const refusal = await intruder.evaluate(() => ({ code: brimvolt.exitCode, said: brimvolt.stdout }));
+    Check("online: a page refused a taken cycle ends with 10 and the server's reason",
+      refusal.code === 10 && /refused: .*seat/.test(refusal.said), JSON.stringify(refusal));
+    await intruder.close();
 
     await page.keyboard.type("10");
     await page.keyboard.press("Enter");
