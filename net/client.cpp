@@ -493,6 +493,8 @@ bool Close(std::chrono::milliseconds timeout) {
         beast::get_lowest_layer(link->ws).close();
         link->resolver.cancel();
         link->work.reset();
+        // Whatever is still pending (the link's keep-alive timer) ends with the connection.
+        link->ioc.stop();
     });
     link->thread.join();
     bool ok = !link->recordFailed;
