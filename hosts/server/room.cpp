@@ -31,6 +31,8 @@ namespace {
 
 // A late wait is made up by the next ones up to this much, as in the window.
 constexpr auto kMaxMadeUp = std::chrono::milliseconds(100);
+// A program that makes host calls without waiting flushes its lines this often.
+constexpr auto kFlushEvery = std::chrono::milliseconds(10);
 
 struct Stopped {
     int status;
@@ -46,6 +48,7 @@ struct Room {
     key_entry::Moment at;  // the last `at` sent
     bool atSent = false;
     precise_wait::Clock::duration lateness{};
+    precise_wait::Clock::time_point flushed{};  // the last Flush
 };
 
 Room state;
@@ -88,6 +91,7 @@ void Flush() {
         done += static_cast<std::size_t>(n);
     }
     state.out.clear();
+    state.flushed = precise_wait::Clock::now();
 }
 
 bool AnySeatKey(const key_entry::Entry& entry) {
@@ -156,6 +160,8 @@ void BeginCall(bool block) {
         state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
     TakeInput();
     key_entry::Drive();
+    // A program that does not wait (a match at delay 0) still tells how far it has got.
+    if (!block && precise_wait::Clock::now() - state.flushed > kFlushEvery) Flush();
 }
 
 std::uint32_t LocalTimeOfDay() {
