@@ -11,6 +11,7 @@
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Line = std::shared_ptr<const std::string>;
 
@@ -105,6 +107,8 @@ struct Session : std::enable_shared_from_this<Session> {
     int seat = 0;
     std::shared_ptr<Room> room;
     asio::steady_timer helloTimer;
+    http::request<http::string_body> request;  // the opening one: an upgrade, or a file's
+    bool upgraded = false;
 
     explicit Session(tcp::socket socket) : ws(std::move(socket)), helloTimer(ws.get_executor()) {}
 
@@ -125,12 +129,65 @@ struct Session : std::enable_shared_from_this<Session> {
         ws.text(true);
         helloTimer.expires_after(kHelloTimeout);
         helloTimer.async_wait([self = shared_from_this()](beast::error_code error) {
-            if (!error && !self->reader.greeted) self->Refuse("malformed", "no hello came");
+            if (error || self->reader.greeted) return;
+            if (!self->upgraded) return self->Drop();  // no request came in time
+            self->Refuse("malformed", "no hello came");
         });
-        ws.async_accept([self = shared_from_this()](beast::error_code error) {
+        // A request that is no upgrade to a WebSocket asks for a file of the site.
+        beast::get_lowest_layer(ws).expires_after(kHelloTimeout);
+        http::async_read(beast::get_lowest_layer(ws), buffer, request,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             if (error) return self->Drop();
+                             beast::get_lowest_layer(self->ws).expires_never();
+                             if (websocket::is_upgrade(self->request)) return self->Upgrade();
+                             self->SendFile();
+                         });
+    }
+
+    void Upgrade() {
+        ws.async_accept(request, [self = shared_from_this()](beast::error_code error) {
             if (error) return self->Drop();
+            self->upgraded = true;
             self->Read();
         });
+    }
+
+    void SendFile() {
+        helloTimer.cancel();
+        const bool get = request.method() == http::verb::get;
+        HttpFile answer;
+        if ((get || request.method() == http::verb::head) && server->options.httpFile) {
+            const auto target = request.target();
+            const auto encoding = request[http::field::accept_encoding];
+            answer = server->options.httpFile(std::string_view(target.data(), target.size()),
+                                              std::string_view(encoding.data(), encoding.size()));
+        }
+        http::file_body::value_type body;
+        beast::error_code error;
+        if (answer.status == 200) body.open(answer.file.c_str(), beast::file_mode::scan, error);
+        auto response = std::make_shared<http::response<http::file_body>>();
+        response->version(request.version());
+        response->keep_alive(false);
+        response->set(http::field::server, "brimvolt-server");
+        if (answer.status != 200 || error) {
+            response->result(http::status::not_found);
+            response->set(http::field::content_type, "text/plain; charset=utf-8");
+            response->content_length(0);
+        } else {
+            response->result(http::status::ok);
+            for (const auto& [field, value] : answer.headers)
+                response->set(field, value);
+            const std::uint64_t size = body.size();
+            if (get) response->body() = std::move(body);
+            response->content_length(size);
+        }
+        http::async_write(beast::get_lowest_layer(ws), *response,
+                          [self = shared_from_this(), response](beast::error_code, std::size_t) {
+                              beast::error_code ignored;
+                              beast::get_lowest_layer(self->ws).socket().shutdown(
+                                  tcp::socket::shutdown_both, ignored);
+                              self->Drop();
+                          });
     }
 
     void Read() {

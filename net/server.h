@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "seats/seating.h"
@@ -24,6 +26,12 @@ struct RoomRequest {
     std::vector<seats::BotSeat> bots;
 };
 
+struct HttpFile {
+    int status = 404;  // 200 or 404
+    std::filesystem::path file;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
 struct ServerOptions {
     std::string address = "0.0.0.0";
     std::uint16_t port = 8787;  // 0: any free port (the log line says which)
@@ -31,6 +39,9 @@ struct ServerOptions {
     std::chrono::milliseconds emptyTimeout{60000};
     // Starts a room's process talking over `fd` (which the process inherits); its pid, or -1.
     std::function<pid_t(const RoomRequest& request, int fd)> spawnRoom;
+    // A plain HTTP GET or HEAD (no WebSocket upgrade) of `target`: the file that answers it, or
+    // none (status 404). Unset: every such request gets 404.
+    std::function<HttpFile(std::string_view target, std::string_view acceptEncoding)> httpFile;
 };
 
 // "ADDR:PORT", ":PORT", "ADDR" or "[IPv6]:PORT".

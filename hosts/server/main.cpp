@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
 
+#include "hosts/common/site_files.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/common/usage.h"
 #include "hosts/server/room.h"
@@ -22,7 +24,8 @@ extern char** environ;
 namespace {
 
 constexpr const char* kSynopsis =
-    "brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]";
+    "brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
+    "                       [--site DIR | --no-site]";
 
 constexpr desktop::UsageLine kOptionLines[] = {
     {"--listen ADDR:PORT", "the address to serve on (default 0.0.0.0:8787; port 0: any free"},
@@ -30,6 +33,8 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--rooms-dir DIR", "where each room's recording goes (default"},
     {"", "$XDG_STATE_HOME/brimvolt/rooms, else ~/.local/state/brimvolt/rooms)"},
     {"--empty-timeout SECONDS", "how long a room with nobody in it lives on (default 60)"},
+    {"--site DIR", "serve the web page from DIR (default: the installed or built page)"},
+    {"--no-site", "serve no web page, rooms only"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };
@@ -100,19 +105,36 @@ int main(int argc, char** argv) {
     net::server::ServerOptions options;
     options.roomsDir = net::server::DefaultRoomsDir();
     options.spawnRoom = SpawnRoom;
+    // The web page comes from the same address: http://HOST:PORT/ROOM opens it in that room.
+    std::error_code noSelf;
+    std::filesystem::path site =
+        site::DefaultSite(std::filesystem::read_symlink("/proc/self/exe", noSelf));
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") return desktop::PrintToStdout(Usage(), "brimvolt-server");
         if (arg == "--version")
             return desktop::PrintToStdout(desktop::VersionText("brimvolt-server"),
                                           "brimvolt-server");
-        if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout")
+        if (arg == "--no-site") {
+            site.clear();
+            continue;
+        }
+        if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout" &&
+            arg != "--site")
             return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
         std::string error;
         if (arg == "--listen") {
             if (!net::server::ParseListen(value, options, error)) return Fail(error);
+        } else if (arg == "--site") {
+            std::error_code unreadable;
+            if (!std::filesystem::is_regular_file(std::filesystem::path(value) / "index.html",
+                                                  unreadable))
+                return Fail("--site " + value +
+                            ": no index.html there (scripts/build-web.sh "
+                            "builds the site)");
+            site = value;
         } else if (arg == "--rooms-dir") {
             if (value.empty()) return Fail("--rooms-dir takes a folder");
             options.roomsDir = value;
@@ -123,6 +145,13 @@ int main(int argc, char** argv) {
                 return Fail("--empty-timeout takes seconds, 0 to 86400");
             options.emptyTimeout = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
         }
+    }
+    if (!site.empty()) {
+        std::cerr << "brimvolt-server: serving the web page from " << site.string() << '\n';
+        options.httpFile = [site](std::string_view target, std::string_view acceptEncoding) {
+            site::Answer answer = site::Resolve(site, target, acceptEncoding);
+            return net::server::HttpFile{answer.status, answer.file, std::move(answer.headers)};
+        };
     }
     return net::server::Run(options);
 }
