@@ -35,11 +35,12 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Line = std::shared_ptr<const std::string>;
 
-constexpr std::size_t kMaxQueued = std::size_t{4} << 20;  // a client this far behind is closed
 constexpr std::size_t kMaxRooms = 1000;
 constexpr std::size_t kMaxClientsPerRoom = 64;
 constexpr auto kHelloTimeout = std::chrono::seconds(10);
 constexpr auto kShutdownGrace = std::chrono::seconds(5);
+constexpr int kSendBuffer = 64 << 10;
+constexpr auto kSlowGrace = std::chrono::seconds(2);  // for a refused slow client to read it
 
 void Log(const std::string& text) {
     std::fprintf(stderr, "brimvolt-server: %s\n", text.c_str());
@@ -148,6 +149,12 @@ struct Session : std::enable_shared_from_this<Session> {
         ws.async_accept(request, [self = shared_from_this()](beast::error_code error) {
             if (error) return self->Drop();
             self->upgraded = true;
+            // The stream is a few KB a second: a small kernel buffer is plenty, and keeps what a
+            // client that stops reading holds of the server's memory to the backlog and little
+            // more (the kernel would otherwise grow it to megabytes).
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->ws).socket().set_option(
+                asio::socket_base::send_buffer_size(kSendBuffer), ignored);
             self->Read();
         });
     }
@@ -293,11 +300,25 @@ struct Session : std::enable_shared_from_this<Session> {
 
     void Send(const Line& line) {
         if (closed || (closing && !writing && queue.empty())) return;
-        queued += line->size();
-        if (queued > kMaxQueued) {
+        if (!closing && queued + line->size() > server->options.maxBacklog) {
+            // What waits is dropped, all but the message being written, so that the refusal is
+            // the next thing the client reads; one that reads nothing at all is cut off.
             Log("closed " + Who() + ": it does not read its stream");
-            return Drop();
+            if (writing)
+                queue.erase(queue.begin() + 1, queue.end());
+            else
+                queue.clear();
+            const Line refusal = std::make_shared<const std::string>(RefusedLine(
+                "slow", "the connection fell too far behind the room's stream; join again"));
+            queue.push_back(refusal);
+            queued = refusal->size() + (writing ? queue.front()->size() : 0);
+            LeaveRoom();
+            closing = true;
+            beast::get_lowest_layer(ws).expires_after(kSlowGrace);
+            if (!writing) WriteNext();
+            return;
         }
+        queued += line->size();
         queue.push_back(line);
         if (!writing) WriteNext();
     }

@@ -37,6 +37,8 @@ struct ServerOptions {
     std::uint16_t port = 8787;  // 0: any free port (the log line says which)
     std::filesystem::path roomsDir;
     std::chrono::milliseconds emptyTimeout{60000};
+    // A client with this much of its stream waiting unsent is closed (`refused slow`).
+    std::size_t maxBacklog = std::size_t{4} << 20;
     // Starts a room's process talking over `fd` (which the process inherits); its pid, or -1.
     std::function<pid_t(const RoomRequest& request, int fd)> spawnRoom;
     // A plain HTTP GET or HEAD (no WebSocket upgrade) of `target`: the file that answers it, or

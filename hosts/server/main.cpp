@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kSynopsis =
     "brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
-    "                       [--site DIR | --no-site]";
+    "                       [--max-backlog BYTES] [--site DIR | --no-site]";
 
 constexpr desktop::UsageLine kOptionLines[] = {
     {"--listen ADDR:PORT", "the address to serve on (default 0.0.0.0:8787; port 0: any free"},
@@ -33,6 +33,8 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--rooms-dir DIR", "where each room's recording goes (default"},
     {"", "$XDG_STATE_HOME/brimvolt/rooms, else ~/.local/state/brimvolt/rooms)"},
     {"--empty-timeout SECONDS", "how long a room with nobody in it lives on (default 60)"},
+    {"--max-backlog BYTES", "how much of its stream a client may leave unread before the"},
+    {"", "server closes it (default 4194304, at least 4096)"},
     {"--site DIR", "serve the web page from DIR (default: the installed or built page)"},
     {"--no-site", "serve no web page, rooms only"},
     {"--help", "print this help and exit"},
@@ -120,7 +122,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout" &&
-            arg != "--site")
+            arg != "--max-backlog" && arg != "--site")
             return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
@@ -144,6 +146,13 @@ int main(int argc, char** argv) {
             if (value.empty() || *end != 0 || !(seconds >= 0) || seconds > 86400)
                 return Fail("--empty-timeout takes seconds, 0 to 86400");
             options.emptyTimeout = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        } else if (arg == "--max-backlog") {
+            char* end = nullptr;
+            const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] < '0' || value[0] > '9' || *end != 0 || bytes < 4096 ||
+                bytes > (1ULL << 32))
+                return Fail("--max-backlog takes bytes, 4096 to 4294967296");
+            options.maxBacklog = static_cast<std::size_t>(bytes);
         }
     }
     if (!site.empty()) {

@@ -2,9 +2,10 @@
 // line of standard input is one message ("!repeat N LINE" sends LINE N times at once, "!long N"
 // a message of N letters, "!build" the hello's build id, "!sleep MS" waits, "!quit" leaves). Prints
 // every message the server sends, one a line, until the server closes the connection; exits 0 then,
-// 1 when it cannot connect.
+// 1 when it cannot connect. RECEIVE-BUFFER shrinks the socket's receive buffer, so that a probe
+// that stops reading holds little of its stream in the kernel.
 //
-//   ws_probe HOST PORT < lines
+//   ws_probe HOST PORT [RECEIVE-BUFFER] < lines
 #include <utility>  // Boost 1.74's asio uses std::exchange without including it
 
 #include <boost/asio.hpp>
@@ -22,15 +23,22 @@ namespace websocket = beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: ws_probe HOST PORT < lines\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: ws_probe HOST PORT [RECEIVE-BUFFER] < lines\n";
         return 2;
     }
     try {
         boost::asio::io_context ioc;
         tcp::resolver resolver(ioc);
         websocket::stream<tcp::socket> ws(ioc);
-        boost::asio::connect(ws.next_layer(), resolver.resolve(argv[1], argv[2]));
+        const auto endpoints = resolver.resolve(argv[1], argv[2]);
+        if (argc == 4) {
+            ws.next_layer().open(endpoints.begin()->endpoint().protocol());
+            ws.next_layer().set_option(tcp::socket::receive_buffer_size(std::stoi(argv[3])));
+            ws.next_layer().connect(endpoints.begin()->endpoint());
+        } else {
+            boost::asio::connect(ws.next_layer(), endpoints);
+        }
         ws.handshake(std::string(argv[1]) + ":" + argv[2], "/");
         ws.text(true);
         std::string line;
