@@ -109,7 +109,7 @@ std::optional<Level> LevelNamed(std::string_view name) {
 }
 
 std::string_view LevelName(Level level) {
-    constexpr std::string_view kNames[] = {"random", "easy", "normal", "hard"};
+    constexpr std::string_view kNames[] = {"random", "easy", "normal", "hard", "exec"};
     return kNames[static_cast<std::size_t>(level)];
 }
 
@@ -123,7 +123,8 @@ Bot MakeBot(int seat, Level level, std::uint64_t seed) {
     return bot;
 }
 
-std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video) {
+std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video,
+                              int queued) {
     if (view.tick < bot.lastTick) {
         // A new match: nothing planned carries over.
         bot.nextLook = bot.busyUntil = 0;
@@ -157,7 +158,9 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
         bot.nextLook =
             view.tick + 1 + static_cast<std::uint64_t>(RandomBelow(bot.random, traits.lookEvery));
     const int cell = CellOf(head.x, head.y);
-    const bool straightSafe = SafeFor(video, head, head.heading, 2);
+    // A key may wait `queued` ticks for its turn, the cycle going straight on meanwhile: it
+    // swerves early enough for that.
+    const bool straightSafe = SafeFor(video, head, head.heading, 2 + queued);
     const bool wantUnsafe = bot.wantSet && !SafeFor(video, head, bot.want, 1);
     if ((looks && cell != bot.plannedCell) || !straightSafe || wantUnsafe) {
         std::vector<Heading> safe;

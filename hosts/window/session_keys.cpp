@@ -36,7 +36,8 @@ bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t l
     if (keys.replaying) {
         recording::Play(std::move(keys.replay.entries));
     } else {
-        seats::InstallBots(options.seats.bots, options.seats.seed);
+        // A player's own program gets a few milliseconds a tick: the game does not wait longer.
+        seats::InstallBots(options.seats.bots, options.seats.seed, {.ms = 5, .realTime = true});
         seats::AddRecordedSeats(options.seats, header);
     }
     if (options.record.empty()) return true;
