@@ -123,8 +123,7 @@ Bot MakeBot(int seat, Level level, std::uint64_t seed) {
     return bot;
 }
 
-std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video,
-                              int queued) {
+std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video, int queued) {
     if (view.tick < bot.lastTick) {
         // A new match: nothing planned carries over.
         bot.nextLook = bot.busyUntil = 0;

@@ -35,8 +35,7 @@ Bot MakeBot(int seat, Level level, std::uint64_t seed);
 
 // What the bot presses now, at the end of a tick of a match; nothing most of the time.
 // `queued`: how many ticks its key may wait behind other players' keys before it enters.
-std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video,
-                              int queued);
+std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video, int queued);
 // Its key went into the buffer.
 void NotePressed(Bot& bot, const ArenaView& view);
 

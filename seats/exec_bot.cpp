@@ -1,5 +1,6 @@
 #include "seats/exec_bot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +32,7 @@ int MsUntil(Deadline deadline) {
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-// Writes all of `text`, waiting for room until `deadline`.
+// Writes all of `text`, waiting for room until `deadline`; false (and said) when it cannot.
 bool SendAll(ExecBot& bot, const std::string& text, Deadline deadline) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -41,9 +42,15 @@ bool SendAll(ExecBot& bot, const std::string& text, Deadline deadline) {
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            Fail(bot, errno == EPIPE || errno == ECONNRESET ? "ended" : "stopped reading");
+            return false;
+        }
         pollfd p{bot.fd, POLLOUT, 0};
-        if (::poll(&p, 1, MsUntil(deadline)) == 0) return false;
+        if (::poll(&p, 1, MsUntil(deadline)) == 0) {
+            Fail(bot, "stopped reading");
+            return false;
+        }
     }
     return true;
 }
@@ -65,7 +72,8 @@ void Close(ExecBot& bot, bool patient) {
         ::shutdown(bot.fd, SHUT_WR);
         if (patient) {
             // It may still be writing its last words: read until it closes, briefly.
-            const Deadline until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            const Deadline until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
             pollfd p{bot.fd, POLLIN, 0};
             char sink[4096];
             while (::poll(&p, 1, MsUntil(until)) > 0 && ::recv(bot.fd, sink, sizeof sink, 0) > 0) {
@@ -89,7 +97,8 @@ void Close(ExecBot& bot, bool patient) {
 void Fail(ExecBot& bot, const std::string& why) {
     if (bot.failed) return;
     bot.failed = true;
-    std::fprintf(stderr, "brimvolt: the program on cycle %d (%s) %s; the cycle goes on without keys\n",
+    std::fprintf(stderr,
+                 "brimvolt: the program on cycle %d (%s) %s; the cycle goes on without keys\n",
                  bot.seat, bot.command.c_str(), why.c_str());
 #ifndef __EMSCRIPTEN__
     Close(bot, false);
@@ -100,7 +109,7 @@ std::optional<Control> Parse(std::string_view line, bool& ok) {
     ok = true;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     constexpr std::pair<std::string_view, Control> kWords[] = {
-        {"up", Control::Up},     {"down", Control::Down}, {"left", Control::Left},
+        {"up", Control::Up},       {"down", Control::Down}, {"left", Control::Left},
         {"right", Control::Right}, {"fast", Control::Fast}, {"slow", Control::Slow}};
     for (const auto& [word, control] : kWords)
         if (line == word) return control;
@@ -156,8 +165,8 @@ bool StartExecBot(ExecBot& bot) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     const int error = ::posix_spawn(&pid, shell.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -176,6 +185,15 @@ bool StartExecBot(ExecBot& bot) {
 void SendTick(ExecBot& bot, std::uint64_t tick, int players, const pc::Video& video,
               const AnswerWait& wait) {
     if (bot.failed) return;
+    // What it wrote since its last answer: late answers, or more than it was asked.
+    if (!Receive(bot, std::chrono::steady_clock::now())) {
+        Fail(bot, "ended");
+        return;
+    }
+    if (bot.outstanding == 0 && bot.inbox.find('\n') != std::string::npos) {
+        Fail(bot, "answered more than it was asked");
+        return;
+    }
     std::string text;
     if (!bot.inMatch) {
         bot.inMatch = true;
@@ -199,10 +217,7 @@ void SendTick(ExecBot& bot, std::uint64_t tick, int players, const pc::Video& vi
     text += "go\n";
     const Deadline deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(std::max<std::uint32_t>(wait.ms, 1000));
-    if (!SendAll(bot, text, deadline)) {
-        Fail(bot, "stopped reading");
-        return;
-    }
+    if (!SendAll(bot, text, deadline)) return;
     ++bot.outstanding;
 }
 
@@ -225,6 +240,10 @@ std::optional<Control> CollectAnswer(ExecBot& bot, Deadline deadline, const Answ
             }
             if (--bot.outstanding == 0) {
                 bot.lateInRow = 0;
+                if (bot.inbox.find('\n') != std::string::npos) {
+                    Fail(bot, "answered more than it was asked");
+                    return std::nullopt;
+                }
                 return control;
             }
             // A late answer to an earlier tick: that tick has gone.
@@ -263,8 +282,7 @@ void EndExecMatch(ExecBot& bot, int winner) {
     bot.inMatch = false;
     if (bot.failed) return;
     const std::string text = winner < 0 ? "end\n" : "end " + std::to_string(winner) + "\n";
-    if (!SendAll(bot, text, std::chrono::steady_clock::now() + std::chrono::milliseconds(1000)))
-        Fail(bot, "stopped reading");
+    SendAll(bot, text, std::chrono::steady_clock::now() + std::chrono::milliseconds(1000));
 }
 
 void StopExecBot(ExecBot& bot) {

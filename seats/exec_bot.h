@@ -29,7 +29,7 @@ struct ExecBot {
     int lateInRow = 0;
     bool toldLate = false;
     KeyFate fate = KeyFate::None;
-    std::string inbox;              // what it wrote after its last whole line
+    std::string inbox;               // what it wrote after its last whole line
     std::vector<std::uint8_t> sent;  // the picture as the last message told it
 };
 

@@ -37,7 +37,8 @@ Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOption
             error = "--bot takes a cycle 1 to 4, as in --bot 2 or --bot 2:hard";
             return Taken::Bad;
         }
-        const std::string_view level = colon == std::string_view::npos ? "" : value.substr(colon + 1);
+        const std::string_view level =
+            colon == std::string_view::npos ? "" : value.substr(colon + 1);
         if (level.starts_with("exec=")) {
             // The player's own program: the command is theirs to choose, and runs as they typed it.
             bot.level = Level::Exec;

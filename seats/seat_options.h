@@ -26,7 +26,8 @@ struct SeatOptions {
 enum class Taken { No, Yes, Bad };
 
 // If `option` is one of the seat options, reads its `value` into `options`: --bot N[:LEVEL],
-// --bot-seed S, --pad N=M. LEVEL may be exec=COMMAND: the player's own program. On Bad, `error` says why.
+// --bot-seed S, --pad N=M. LEVEL may be exec=COMMAND: the player's own program. On Bad, `error`
+// says why.
 Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOptions& options,
                      std::string& error);
 

@@ -116,8 +116,9 @@ void Drive(const key_entry::Moment& moment) {
     for (Bot& bot : seating.bots) {
         const auto& want = wants[static_cast<std::size_t>(bot.seat - 1)];
         if (bot.seat == chosen) {
-            key_entry::Enter(
-                {.key = KeyFor(bot.seat, *want), .origin = key_entry::Origin::Bot, .seat = bot.seat});
+            key_entry::Enter({.key = KeyFor(bot.seat, *want),
+                              .origin = key_entry::Origin::Bot,
+                              .seat = bot.seat});
             NotePressed(bot, view);
             seating.lastPresser = bot.seat;
             if (HasExtendedKeys(bot.seat)) seating.heldUntilTick = view.tick + 2;

@@ -28,7 +28,7 @@ struct BotSeat {
 // Everything the seats know, in one place: the program has one thread that runs them.
 struct Seating {
     ArenaView view;
-    std::vector<Bot> bots;                   // in seat order
+    std::vector<Bot> bots;                       // in seat order
     std::array<ExecBot, kSeatCount> programs{};  // by seat - 1, for the Exec bots
     AnswerWait answerWait;
     bool clockSeen = false;
