@@ -37,7 +37,8 @@ void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWai
     seating.clockSeen = false;
     seating.lastTick = 0;
     seating.heldUntilTick = 0;
-    seating.lastPresser = 0;
+    // Who has the first say is the seed's: over many seeds no seat goes first more often.
+    seating.lastPresser = static_cast<int>(seed % kSeatCount);
     for (const BotSeat& b : bots) {
         seating.bots.push_back(MakeBot(b.seat, b.level, seed));
         if (b.level != Level::Exec) continue;
