@@ -13,6 +13,7 @@
 #include "game/program.h"
 #include "hosts/common/desktop_io.h"
 #include "hosts/common/standard_streams.h"
+#include "hosts/common/usage.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "platform/devices/machine.h"
@@ -26,7 +27,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
     "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
-    "                         [--bot N[:random|easy|normal|hard]]... [--bot-seed S]\n";
+    "                         [--bot N[:random|easy|normal|hard|exec=COMMAND]]...\n"
+    "                         [--bot-seed S]\n";
 
 constexpr std::size_t kScriptCeiling = std::size_t{256} << 20;
 
@@ -64,8 +66,30 @@ bool ReadScriptText(const std::string& path, unsigned closedAtStart, std::string
     return true;
 }
 
+// What each option does, a row an option (a row with no option goes on from the one above).
+constexpr desktop::UsageLine kOptionLines[] = {
+    {"--keys FILE", "the key script, or a recording, to run (- for standard input)"},
+    {"--out DIR", "the folder for the shots and tones.log (made if missing; without it"},
+    {"", "shots go to the current directory and no tones.log is written)"},
+    {"--clock HH:MM:SS[.hh]", "the time of day at program time 0 (default 00:00:00)"},
+    {"--max-ms N", "stop after N ms of program time (default 600000; exit code 4)"},
+    {"--record FILE", "record the run's keys to FILE"},
+    {"--frames N", "write DIR/frame-MS.png every N ms of program time"},
+    {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
+    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
+    {"", "random is the yardstick that turns at random)"},
+    {"", "LEVEL exec=COMMAND: a program of your own (docs/bot-protocol.md)"},
+    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--help", "print this help and exit"},
+    {"--version", "print the version and exit"},
+};
+
+std::string Usage() {
+    return kUsage + desktop::OptionLines(kOptionLines);
+}
+
 int Fail(const std::string& message) {
-    std::cerr << "headless: " << message << '\n' << kUsage;
+    std::cerr << "headless: " << message << '\n' << Usage();
     return headless::kStatusBadScript;
 }
 
@@ -73,6 +97,13 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     const unsigned closedAtStart = desktop::GuardStandardStreams();
+    // --help and --version answer alone, in the place of any option (each takes a value).
+    for (int i = 1; i < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--help") return desktop::PrintToStdout(Usage(), "headless");
+        if (arg == "--version")
+            return desktop::PrintToStdout(desktop::VersionText("brimvolt-headless"), "headless");
+    }
     headless::Options options;
     seats::SeatOptions seatOptions;
     std::string keysPath;

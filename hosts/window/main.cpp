@@ -41,6 +41,11 @@ constexpr int kInterruptedExitCode = 255;
 constexpr Uint32 kTitleNoticeMs = 4000;
 constexpr const char* kTitle = "BrimVOLT";
 
+// How long the notice over the picture tells it too.
+constexpr Uint32 kPictureNoticeMs = 2000;
+// The window's class, which the desktop entry's StartupWMClass names.
+constexpr const char* kWindowClass = "brimvolt";
+
 window::Options options;
 window::SessionKeys sessionKeys;
 pc::Video shown;  // the picture on screen; large, so not on the stack
@@ -55,7 +60,8 @@ struct Loop {
     // drawing (while it keeps drawing, each refresh takes what it drew, unannounced).
     bool frameWaiting = false;
     int exitCode = 0;
-    Uint32 titleBackAt = 0;  // when the title notice goes, or 0
+    Uint32 titleBackAt = 0;   // when the title notice goes, or 0
+    Uint32 noticeGoesAt = 0;  // when the notice over the picture goes, or 0
 };
 
 void RunGame() {
@@ -111,11 +117,14 @@ void WriteFinalShot() {
 void SaveScreenshot(window::Screen& screen, Loop& loop) {
     const std::string folder = window::PicturesFolder();
     const std::string path = window::SaveScreenshot(screen.picture, folder);
-    const std::string title = path.empty()
-                                  ? std::string(kTitle) + " - cannot save the picture in " + folder
-                                  : std::string(kTitle) + " - picture saved as " + path;
+    const std::string notice =
+        path.empty() ? "cannot save the picture in " + folder : "picture saved as " + path;
+    const std::string title = std::string(kTitle) + " - " + notice;
     SDL_SetWindowTitle(screen.window, title.c_str());
     loop.titleBackAt = std::max<Uint32>(1, SDL_GetTicks() + kTitleNoticeMs);
+    // Also over the picture, for a player in full screen, who sees no title.
+    window::SetNotice(screen, notice);
+    loop.noticeGoesAt = std::max<Uint32>(1, SDL_GetTicks() + kPictureNoticeMs);
 }
 
 bool IsModifier(SDL_Scancode key) {
@@ -246,6 +255,7 @@ Loop RunEventLoop(window::Screen& screen) {
         if (shown.mode != pc::VideoMode::Graphics) wakeBy(nextBlink);
         if (loop.frameWaiting) wakeBy(lastShown + refreshMs);
         if (loop.titleBackAt != 0) wakeBy(loop.titleBackAt);
+        if (loop.noticeGoesAt != 0) wakeBy(loop.noticeGoesAt);
         SDL_Event event;
         bool got = false;
         if (!timed)
@@ -264,6 +274,10 @@ Loop RunEventLoop(window::Screen& screen) {
         if (loop.titleBackAt != 0 && SDL_TICKS_PASSED(now, loop.titleBackAt)) {
             SDL_SetWindowTitle(screen.window, kTitle);
             loop.titleBackAt = 0;
+        }
+        if (loop.noticeGoesAt != 0 && SDL_TICKS_PASSED(now, loop.noticeGoesAt)) {
+            window::SetNotice(screen, "");
+            loop.noticeGoesAt = 0;
         }
         if (shown.mode != pc::VideoMode::Graphics && SDL_TICKS_PASSED(now, nextBlink)) {
             cursorOn = !cursorOn;
@@ -311,6 +325,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimvolt: %s\n%s", optionError.c_str(), window::Usage().c_str());
         return 2;
     }
+    if (options.help || options.version) return window::AnswerHelpOrVersion(options);
     if (!window::LoadSessionKeys(options, sessionKeys)) return 2;
     if (!options.tonesLog.empty()) {
         state.tonesLog = std::fopen(options.tonesLog.c_str(), "w");
@@ -320,6 +335,9 @@ int main(int argc, char** argv) {
         }
     }
     WatchForInterrupts();
+    // The window's class whatever the command is called; on Wayland the app id.
+    setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
     const int standardError = window::SilenceStandardError();
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
     window::RestoreStandardError(standardError);

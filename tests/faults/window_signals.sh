@@ -37,6 +37,7 @@ signal_at() {
         fi
     fi
     LAST_TONES=$(cat "$XS_WORK/tones.log" 2>/dev/null)
+    LAST_ERRORS=$(cat "$XS_WORK/game.err" 2>/dev/null)
     xs_stop_x
 }
 
@@ -47,4 +48,6 @@ signal_at "wait" TERM 300 sleep:0.5 2 sleep:1
 # No audio device: a two-player match at 1 ms a tick ends in crashes whose tones are logged.
 signal_at "no audio device" TERM 1 sleep:0.5 2 sleep:3
 grep -q " on 1[0-4]0$" <<<"$LAST_TONES" || fail "no audio device: no crash tone logged"
+[[ $(grep -c "no sound, playing silently" <<<"$LAST_ERRORS") == 1 ]] ||
+    fail "no audio device: not said once on standard error: $LAST_ERRORS"
 ((failures == 0))
