@@ -157,6 +157,10 @@ bool StartExecBot(ExecBot& bot) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
     posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Nothing of the game's own (its recording, its window) is left open to the program.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
     posix_spawnattr_init(&attributes);
     // A group of its own, so that whatever the shell starts goes with it; default signals.
     sigset_t none, all;
@@ -192,6 +196,10 @@ void SendTick(ExecBot& bot, std::uint64_t tick, int players, const pc::Video& vi
     }
     if (bot.outstanding == 0 && bot.inbox.find('\n') != std::string::npos) {
         Fail(bot, "answered more than it was asked");
+        return;
+    }
+    if (bot.outstanding >= kBehindLimit) {
+        Fail(bot, "fell " + std::to_string(bot.outstanding) + " answers behind");
         return;
     }
     std::string text;

@@ -41,6 +41,8 @@ struct AnswerWait {
     bool realTime = false;
 };
 inline constexpr int kLateInRowLimit = 3;
+// In real time, a program this many answers behind cannot catch up: it is stopped.
+inline constexpr int kBehindLimit = 50;
 
 using Deadline = std::chrono::steady_clock::time_point;
 

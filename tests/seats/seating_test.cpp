@@ -56,8 +56,8 @@ void CountBotKeys(const key_entry::Moment&, const key_entry::Entry& entry) {
 }
 
 // Runs the program to its end; the exit status.
-int RunSession(const std::string& keys, const std::vector<seats::BotSeat>& bots,
-               std::uint64_t seed) {
+int RunSession(const std::string& keys, const std::vector<seats::BotSeat>& bots, std::uint64_t seed,
+               seats::AnswerWait wait = {}) {
     EXPECT_EQ(::chdir(BRIM_BIN_DIR), 0);
     seenTick = 0;
     matchesSeen = 0;
@@ -71,7 +71,7 @@ int RunSession(const std::string& keys, const std::vector<seats::BotSeat>& bots,
     EXPECT_NE(::mkdtemp(folder.data()), nullptr);
     options.outDir = folder;
     headless::Start(options, std::move(script));
-    seats::InstallBots(bots, seed);
+    seats::InstallBots(bots, seed, wait);
     key_entry::SetDriver(&Beside);
     key_entry::SetObserver(&CountBotKeys);
     int status = -1;
@@ -248,6 +248,39 @@ TEST(Seating, AProgramThatGoesWrongIsSaidOnceAndTheGameGoesOn) {
         EXPECT_EQ(said.find("cycle 2", said.find("cycle 2") + 1), std::string::npos)
             << "said more than once: " << said;
     }
+}
+
+TEST(Seating, InRealTimeALateAnswerCountsAsNoneAndIsSaidOnce) {
+    // As the window asks: 5 ms an answer. This program thinks for 100 ms over its first answer,
+    // which comes many ticks late, and then catches up: the late answers are thrown away, never
+    // taken for a flood, and it plays on.
+    const std::string slow = Program("slow",
+                                     "first=1\n"
+                                     "while read -r line; do\n"
+                                     "  [ \"$line\" = go ] || continue\n"
+                                     "  [ $first = 1 ] && sleep 0.1\n"
+                                     "  first=0; echo none\n"
+                                     "done\n");
+    ::testing::internal::CaptureStderr();
+    const int status = RunSession("type 0\nkey Enter\ntype 2\nkey Enter\n",
+                                  {{2, seats::Level::Exec, slow}}, 1, {.ms = 5, .realTime = true});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, headless::kStatusNoMoreKeys);
+    const auto late = said.find("answers later than 5 ms");
+    EXPECT_NE(late, std::string::npos) << said;
+    EXPECT_EQ(said.find("answers later", late + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find("without keys"), std::string::npos) << said;
+
+    // One that never catches up is stopped.
+    const std::string hopeless = Program("hopeless",
+                                         "while read -r line; do\n"
+                                         "  [ \"$line\" = go ] && { sleep 0.03; echo none; }\n"
+                                         "done\n");
+    ::testing::internal::CaptureStderr();
+    RunSession("type 0\nkey Enter\ntype 2\nkey Enter\n", {{2, seats::Level::Exec, hopeless}}, 1,
+               {.ms = 5, .realTime = true});
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("answers behind; the cycle goes on"),
+              std::string::npos);
 }
 
 }  // namespace
