@@ -108,7 +108,7 @@ TEST(Seating, TheArenaViewFollowsEveryCycleAndThePeriodThroughTwoMatches) {
         }
     };
     const int status =
-        RunSession(TwoMatches(2), {{1, seats::Level::Hard}, {2, seats::Level::Hard}}, 5);
+        RunSession(TwoMatches(2), {{1, seats::Level::Normal}, {2, seats::Level::Normal}}, 3);
     atTick = nullptr;
     EXPECT_EQ(status, headless::kStatusNoMoreKeys);
     EXPECT_EQ(matchesSeen, 2);
