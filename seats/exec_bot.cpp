@@ -19,12 +19,24 @@ namespace seats {
 
 namespace {
 
-// A line longer than this is not an answer.
-constexpr std::size_t kLongestLine = 64;
-
 void Fail(ExecBot& bot, const std::string& why);
 
 #ifndef __EMSCRIPTEN__
+
+// A line longer than this is not an answer.
+constexpr std::size_t kLongestLine = 64;
+
+std::optional<Control> Parse(std::string_view line, bool& ok) {
+    ok = true;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    constexpr std::pair<std::string_view, Control> kWords[] = {
+        {"up", Control::Up},       {"down", Control::Down}, {"left", Control::Left},
+        {"right", Control::Right}, {"fast", Control::Fast}, {"slow", Control::Slow}};
+    for (const auto& [word, control] : kWords)
+        if (line == word) return control;
+    if (line != "none") ok = false;
+    return std::nullopt;
+}
 
 int MsUntil(Deadline deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -103,18 +115,6 @@ void Fail(ExecBot& bot, const std::string& why) {
 #ifndef __EMSCRIPTEN__
     Close(bot, false);
 #endif
-}
-
-std::optional<Control> Parse(std::string_view line, bool& ok) {
-    ok = true;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    constexpr std::pair<std::string_view, Control> kWords[] = {
-        {"up", Control::Up},       {"down", Control::Down}, {"left", Control::Left},
-        {"right", Control::Right}, {"fast", Control::Fast}, {"slow", Control::Slow}};
-    for (const auto& [word, control] : kWords)
-        if (line == word) return control;
-    if (line != "none") ok = false;
-    return std::nullopt;
 }
 
 }  // namespace
