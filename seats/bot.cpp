@@ -56,6 +56,15 @@ int TicksToLeaveCell(const Head& head, Heading d) {
     return offset / head.speed + 1;
 }
 
+int OthersRunning(const ArenaView& view, int seat) {
+    int count = 0;
+    for (int s = 0; s < kSeatCount; ++s) {
+        const Track& t = view.tracks[static_cast<std::size_t>(s)];
+        if (s != seat - 1 && t.seen && t.alive) ++count;
+    }
+    return count;
+}
+
 Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head& head,
              const std::vector<Heading>& safe) {
     const Traits& traits = kTraits[static_cast<std::size_t>(bot.level)];
@@ -187,7 +196,8 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
     }
     if (bot.wantSet && bot.want != head.heading && bot.want != Reverse(head.heading))
         return ControlFor(bot.want);
-    const int speed = traits.rushes && !bot.apart ? 2 : 1;
+    // It races only in a duel: among several players the speed costs it more than the space wins.
+    const int speed = traits.rushes && !bot.apart && OthersRunning(view, bot.seat) == 1 ? 2 : 1;
     if (track.speed != speed) return speed == 2 ? Control::Fast : Control::Slow;
     return std::nullopt;
 }
