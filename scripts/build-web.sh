@@ -41,7 +41,13 @@ ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont > >(grep -v "^ni
 echo "Building the program for the browser into build-web/wasm/"
 # em++'s JavaScript tools need Debian's acorn, which a Node.js from elsewhere does not look for.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+# The page's build id, which its hello to a room server carries, is the native build's in build/
+# when there is one: the page then plays in rooms of the brimvolt-server built beside it.
+build_id=()
+if [[ -f build/CMakeCache.txt ]] && grep -q '^BRIM_BUILD_ID:' build/CMakeCache.txt; then
+  build_id=("-DBRIM_BUILD_ID=$(sed -n 's/^BRIM_BUILD_ID:[A-Z]*=//p' build/CMakeCache.txt)")
+fi
+emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "${build_id[@]}" \
   -DBRIM_NATIVE_TOOLS="$here/build-web/tools/brim-tools.cmake" \
   -DBRIM_BROWSER_DATA_FILES="$data_files" 2> >(grep -v '^configure:' >&2) >/dev/null
 ninja -C build-web/wasm --quiet brimvolt-web brimvolt-web-seats > >(grep -v "^ninja: no work to do")
@@ -49,7 +55,7 @@ ninja -C build-web/wasm --quiet brimvolt-web brimvolt-web-seats > >(grep -v "^ni
 echo "Writing the site into ${site#"$here/"}/"
 rm -rf "$site"
 mkdir -p "$site"
-cp hosts/browser/site/index.html build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
-# The offline cache is named for this build, so a new build replaces what browsers keep.
-version=$(cat "$site"/index.html "$site"/brimvolt* | sha256sum | cut -c1-16)
-sed "s/@VERSION@/$version/" hosts/browser/site/sw.js >"$site/sw.js"
+cp build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
+cp hosts/browser/site/{index.html,loading.js,gamepads.js,online.js} "$site/"
+# One version for the whole site, written into its service worker; compressed copies beside.
+node scripts/finish-site.mjs "$site" hosts/browser/site/sw.js

@@ -9,12 +9,15 @@
 
 #include "game/program.h"
 #include "hosts/browser/browser.h"
+#include "hosts/browser/gamepads.h"
+#include "hosts/browser/online.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
+#include "recording/processor.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
-#if BRIM_BROWSER_SEATS
 #include "seats/seat_options.h"
+#if BRIM_BROWSER_SEATS
 #include "seats/seating.h"
 #endif
 
@@ -25,10 +28,17 @@ char keyCode[32];  // the KeyboardEvent.code of the key being pressed, written b
 // The session as a recording, which the page offers for download and the headless runner
 // replays to the same end.
 std::string session;
+bool sessionCut = false;  // it reached the size limit
 
 // The page keeps a log of when each key entered, and the recording.
 void TellPage(const key_entry::Moment& moment, const key_entry::Entry& entry) {
-    session += recording::EntryLine(moment, entry);
+    // At the recordings' size limit the recording ends, marked as cut, as on the desktop.
+    const std::string line = recording::EntryLine(moment, entry);
+    if (!sessionCut && session.size() + line.size() + 4 > recording::kSizeLimit) {
+        session += "cut\n";
+        sessionCut = true;
+    }
+    if (!sessionCut) session += line;
     browser::PageKeyEntered(static_cast<double>(moment.clockMs), static_cast<double>(moment.call),
                             entry.ctrlBreak, entry.key.character, entry.key.scanCode,
                             entry.origin == key_entry::Origin::Bot ? entry.seat : 0);
@@ -47,13 +57,13 @@ EMSCRIPTEN_KEEPALIVE char* brimvolt_key_code() {
 EMSCRIPTEN_KEEPALIVE int brimvolt_key_down(unsigned modifiers) {
     const std::string_view code(keyCode, strnlen(keyCode, sizeof keyCode));
     if ((modifiers & pc::kCtrl) && (code == "Pause" || code == "ScrollLock")) {
-        key_entry::Post({.ctrlBreak = true});
+        browser::online::Press({.ctrlBreak = true});
         return 1;
     }
     const auto pcKey = browser::PcKeyForCode(code);
     if (!pcKey) return 0;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, modifiers);
-    if (bios) key_entry::Post({.key = *bios});  // a full buffer drops it on entry, as on a PC
+    if (bios) browser::online::Press({.key = *bios});  // a full buffer drops it, as on a PC
     return 1;
 }
 
@@ -77,15 +87,16 @@ EMSCRIPTEN_KEEPALIVE void brimvolt_show(int cursorOn) {
 namespace {
 
 #if BRIM_BROWSER_SEATS
-using Seats = seats::SeatOptions;
+constexpr bool kSeatsBots = true;
 #else
-struct Seats {};  // this build seats no computer players
+constexpr bool kSeatsBots = false;  // this build seats no computer players, only pads
 #endif
 
-// The options the page passes from its address (?bot=2:hard&clock=12:00:00): those of the desktop
-// commands that make sense in a page. False, with `error` set, for anything else.
-bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
-                 std::optional<std::uint32_t>& clock, std::string& error) {
+// The options the page passes from its address (?bot=2:hard&pad=1=2&clock=12:00:00): those of the
+// desktop commands that make sense in a page. False, with `error` set, for anything else.
+bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
+                 std::optional<std::uint32_t>& clock,
+                 std::optional<browser::online::JoinOptions>& join, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) {
@@ -102,16 +113,44 @@ bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
             clock = hundredths;
             continue;
         }
-#if BRIM_BROWSER_SEATS
-        const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
-        if (taken == seats::Taken::Bad) return false;
-        if (taken == seats::Taken::Yes && !seatOptions.bots.empty() &&
-            seatOptions.bots.back().level == seats::Level::Exec) {
-            error = "a page runs no programs: --bot N:exec= needs the desktop game";
-            return false;
+        // A room of brimvolt-server: --join or --watch HOST[:PORT]/ROOM, --seat N, --name NAME.
+        if (option == "--join" || option == "--watch") {
+            if (!join) join.emplace();
+            if (!net::ParseAddress(value, join->address, error)) {
+                error = std::string(option) + ": " + error;
+                return false;
+            }
+            if (option == "--watch") join->role = net::Role::Watch;
+            continue;
         }
-        if (taken == seats::Taken::Yes && option != "--pad") continue;
-#endif
+        if (option == "--seat" || option == "--name") {
+            if (!join) join.emplace();
+            if (option == "--name") {
+                if (!net::ValidName(value)) {
+                    error = "--name takes 1 to 32 of A-Z a-z 0-9 _ -";
+                    return false;
+                }
+                join->name = value;
+            } else {
+                if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+                    error = "--seat takes a cycle 1 to 4";
+                    return false;
+                }
+                join->role = net::Role::Seat;
+                join->seat = value[0] - '0';
+            }
+            continue;
+        }
+        if (kSeatsBots || option == "--pad") {
+            const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
+            if (taken == seats::Taken::Bad) return false;
+            if (taken == seats::Taken::Yes && !seatOptions.bots.empty() &&
+                seatOptions.bots.back().level == seats::Level::Exec) {
+                error = "a page runs no programs: --bot N:exec= needs the desktop game";
+                return false;
+            }
+            if (taken == seats::Taken::Yes) continue;
+        }
         error = "unknown option " + std::string(option);
         return false;
     }
@@ -120,24 +159,62 @@ bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Seats seatOptions;
-    std::optional<std::uint32_t> clock;
+// In a room: the program is a live replay of the room's stream, from its recording's header on.
+[[noreturn]] void PlayRoom(browser::online::JoinOptions join, seats::SeatOptions seatOptions) {
+    if (join.address.room.empty()) {
+        browser::PageWriteStdout("brimvolt: --seat and --name go with --join\n");
+        browser::PageExited(2);
+        browser::PagePark();
+    }
+    if (join.name.empty())
+        join.name = join.role == net::Role::Seat ? "seat-" + std::to_string(join.seat) : "player";
+    join.bots = seatOptions.bots;  // seated by the server, when this page makes the room
+    key_entry::Reset();
+    recording::Header header;
     std::string error;
-    if (!ReadOptions(argc, argv, seatOptions, clock, error)) {
+    bool refused = false;
+    if (!browser::online::Join(join, header, error, refused)) {
+        browser::PageWriteStdout("brimvolt: " + error + "\n");
+        browser::PageExited(refused ? net::kStatusRefused : net::kStatusServerGone);
+        browser::PagePark();
+    }
+    key_entry::SetStartTimeOfDay(header.startHundredths);
+    session = recording::HeaderText(header);
+    sessionCut = false;
+    key_entry::SetObserver(TellPage);
+    browser::online::InstallSource();
+    // The first pad drives the player's own cycle: the room takes no other from this page.
+    if (join.role == net::Role::Seat && seatOptions.pads.empty())
+        seatOptions.pads.push_back({.seat = join.seat, .pad = 1});
+    browser::SetUpGamepads(seatOptions);
+    browser::pacing.Start(browser::PageNow());
+    RunProgram();
+    browser::PagePark();
+}
+
+int main(int argc, char** argv) {
+    seats::SeatOptions seatOptions;
+    std::optional<std::uint32_t> clock;
+    std::optional<browser::online::JoinOptions> join;
+    std::string error;
+    if (!ReadOptions(argc, argv, seatOptions, clock, join, error)) {
         browser::PageWriteStdout("brimvolt: " + error + "\n");
         browser::PageExited(2);
         browser::PagePark();
     }
+    if (join) PlayRoom(*join, seatOptions);
 
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());
     recording::Header header{.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true};
-#if BRIM_BROWSER_SEATS
+    header.cpuClass = recording::ProbeProcessorClass();
     seats::AddRecordedSeats(seatOptions, header);
+#if BRIM_BROWSER_SEATS
     seats::InstallBots(seatOptions.bots, seatOptions.seed);
 #endif
+    browser::SetUpGamepads(seatOptions);
     session = recording::HeaderText(header);
+    sessionCut = false;
     key_entry::SetObserver(TellPage);
     browser::pacing.Start(browser::PageNow());
     RunProgram();

@@ -13,21 +13,23 @@ EM_JS(double, page_time_of_day, (), {
     return Math.floor((now - midnight) / 10);
 });
 
+// Module.programMs counts the real time the program has run between its suspensions: its own
+// share of the page's thread.
 EM_ASYNC_JS(void, page_await_key, (), {
+    Module.programMs = (Module.programMs || 0) + performance.now() - (Module.awakeSince || 0);
     await Module.page.awaitKey();
+    Module.awakeSince = performance.now();
 });
 
 EM_ASYNC_JS(void, page_sleep, (double ms, double wakeClockMs), {
+    Module.programMs = (Module.programMs || 0) + performance.now() - (Module.awakeSince || 0);
     await new Promise(resolve => setTimeout(resolve, ms));
+    Module.awakeSince = performance.now();
     Module.page.woke(wakeClockMs);
 });
 
 EM_ASYNC_JS(void, page_park, (), {
     await new Promise(() => {});
-});
-
-EM_JS(void, page_request_frame, (), {
-    Module.page.requestFrame();
 });
 
 EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height, int textMode, int x,
@@ -73,10 +75,6 @@ void PageSleep(double ms, double wakeClockMs) {
 
 void PageAwaitKey() {
     page_await_key();
-}
-
-void PageRequestFrame() {
-    page_request_frame();
 }
 
 void PagePresent(const std::uint8_t* rgba, int width, int height, bool textMode, Box dirty) {

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -16,8 +18,10 @@
 #include "hosts/common/usage.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
+#include "net/client.h"
 #include "platform/devices/machine.h"
 #include "recording/player.h"
+#include "recording/processor.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "seats/seat_options.h"
@@ -28,14 +32,28 @@ constexpr const char* kUsage =
     "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
     "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
     "                         [--bot N[:random|easy|normal|hard|exec=COMMAND]]...\n"
-    "                         [--bot-seed S]\n";
+    "                         [--bot-seed S]\n"
+    "                         [--join HOST[:PORT]/ROOM [--seat N | --watch] [--name NAME]]\n";
 
-constexpr std::size_t kScriptCeiling = std::size_t{256} << 20;
+// A client whose picture disagreed with the room's starts again this many times at most.
+constexpr int kMostRestarts = 3;
 
+// A script and a recording arrive by the same option; they share the recordings' limit.
+constexpr std::size_t kScriptCeiling = recording::kSizeLimit;
+
+// Digits only: no sign, no blanks, nothing past 2^64 - 1.
 bool ParseCount(const std::string& value, std::uint64_t& count) {
-    char* end = nullptr;
-    count = std::strtoull(value.c_str(), &end, 10);
-    return !value.empty() && *end == 0 && value[0] != '-' && value[0] != '+';
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+    return !value.empty() && ec == std::errc{} && end == value.data() + value.size();
+}
+
+// Every option takes a value; an unknown one is named as such, wherever it stands.
+bool KnownOption(const std::string& arg) {
+    for (const char* known :
+         {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record", "--final-shot", "--bot",
+          "--bot-seed", "--pad", "--join", "--seat", "--name"})
+        if (arg == known) return true;
+    return false;
 }
 
 // The script from a file, or from standard input for "-": a missing file, a folder or a closed
@@ -59,7 +77,7 @@ bool ReadScriptText(const std::string& path, unsigned closedAtStart, std::string
     if (!fromStdin) ::close(fd);
     if (!bytes) {
         why = "cannot read " + name + ": " +
-              (error != 0 ? std::strerror(error) : std::string("larger than 256 MB"));
+              (error != 0 ? std::strerror(error) : desktop::TooLarge(kScriptCeiling));
         return false;
     }
     text.assign(bytes->begin(), bytes->end());
@@ -72,7 +90,8 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--out DIR", "the folder for the shots and tones.log (made if missing; without it"},
     {"", "shots go to the current directory and no tones.log is written)"},
     {"--clock HH:MM:SS[.hh]", "the time of day at program time 0 (default 00:00:00)"},
-    {"--max-ms N", "stop after N ms of program time (default 600000; exit code 4)"},
+    {"--max-ms N", "stop after N ms of program time (default 600000 for a script; a"},
+    {"", "recording runs to its end; exit code 4)"},
     {"--record FILE", "record the run's keys to FILE"},
     {"--frames N", "write DIR/frame-MS.png every N ms of program time"},
     {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
@@ -80,6 +99,11 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"", "random is the yardstick that turns at random)"},
     {"", "LEVEL exec=COMMAND: a program of your own (docs/bot-protocol.md)"},
     {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--join HOST[:PORT]/ROOM", "play in a room of brimvolt-server (made if missing; the"},
+    {"", "script's keys go to the room at their times; --bot seats bots in a new room)"},
+    {"--seat N", "with --join: play cycle N"},
+    {"--watch", "with --join: watch, pressing nothing"},
+    {"--name NAME", "with --join: the name a seat and the ownership come back to"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };
@@ -91,6 +115,83 @@ std::string Usage() {
 int Fail(const std::string& message) {
     std::cerr << "headless: " << message << '\n' << Usage();
     return headless::kStatusBadScript;
+}
+
+// The player's name: given, or the user's, or one the seat makes.
+std::string DefaultName(const net::client::JoinOptions& join) {
+    if (const char* user = std::getenv("USER"); user != nullptr && net::ValidName(user))
+        return join.role == net::Role::Seat ? std::string(user) + "-" + std::to_string(join.seat)
+                                            : std::string(user);
+    return join.role == net::Role::Seat ? "seat-" + std::to_string(join.seat) : "player";
+}
+
+// A live replay of a room: the script's keys go to the server when the program's clock, which
+// follows the server's, reaches their times; the program ends as the room's does.
+int Join(headless::Options options, headless::Script script, net::client::JoinOptions join,
+         const std::string& finalShotPath, char** argv) {
+    if (join.name.empty()) join.name = DefaultName(join);
+    std::string why;
+    bool refused = false;
+    if (!net::client::Join(join, why, &refused)) {
+        std::cerr << "headless: " << why << '\n';
+        return refused ? net::kStatusRefused : net::kStatusServerGone;
+    }
+    recording::Header header;
+    if (!net::client::WaitForHeader(header, why)) {
+        std::cerr << "headless: " << why << '\n';
+        net::client::Close(std::chrono::milliseconds(0));
+        return net::kStatusServerGone;
+    }
+    options.clockStartHundredths = header.startHundredths;
+    options.joined = true;
+    if (!headless::Start(options, std::move(script))) {
+        std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
+        net::client::Close(std::chrono::milliseconds(0));
+        return headless::kStatusBadScript;
+    }
+    net::client::InstallSource();
+    int code = 0;
+    bool restart = false;
+    headless::CatchInterrupts();
+    try {
+        RunProgram();
+    } catch (const headless::ProgramEnded& end) {
+        code = end.code;
+        headless::WriteFinalShot();
+    } catch (const net::client::StreamStopped& stopped) {
+        restart = stopped.restart;
+        code = net::kStatusServerGone;
+        headless::WriteFinalShot();
+    }
+    std::fflush(stdout);
+    const bool interrupted = headless::InterruptSignal() != 0;
+    // The room's end makes the recording whole; a stop of our own need not wait for it.
+    const bool recorded =
+        net::client::Close(std::chrono::milliseconds(interrupted || restart ? 0 : 3000));
+    if (restart) {
+        const char* before = std::getenv("BRIM_JOIN_RESTARTS");
+        const int restarts = before != nullptr ? std::atoi(before) : 0;
+        if (restarts < kMostRestarts) {
+            std::cerr << "headless: the picture differs from the room's; starting again\n";
+            setenv("BRIM_JOIN_RESTARTS", std::to_string(restarts + 1).c_str(), 1);
+            execv("/proc/self/exe", argv);
+        }
+        std::cerr << "headless: the picture keeps differing from the room's\n";
+        code = net::kStatusMismatch;
+    } else if (code == net::kStatusServerGone && !interrupted) {
+        std::cerr << "headless: the server went away: " << net::client::StateText()
+                  << "; the recording is kept\n";
+    }
+    bool outputFailed = headless::OutputFailed() || !recorded;  // the client said why
+    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath)) {
+        std::cerr << "headless: cannot write " << finalShotPath << '\n';
+        outputFailed = true;
+    }
+    if (const int signal = headless::InterruptSignal(); signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return outputFailed ? headless::kStatusOutputFailed : code;
 }
 
 }  // namespace
@@ -111,10 +212,21 @@ int main(int argc, char** argv) {
     std::string finalShotPath;
     bool outGiven = false;
     bool clockGiven = false;
+    bool maxMsGiven = false;
+    std::string joinAddress;
+    net::client::JoinOptions join;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--watch") {
+            join.role = net::Role::Watch;
+            continue;
+        }
+        if (!KnownOption(arg)) return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
+        if (value.empty() &&
+            (arg == "--keys" || arg == "--out" || arg == "--record" || arg == "--final-shot"))
+            return Fail(arg + " needs a file name");
         std::string seatError;
         const seats::Taken seat = seats::TakeSeatOption(arg, value, seatOptions, seatError);
         if (seat == seats::Taken::Bad) return Fail(seatError);
@@ -130,6 +242,7 @@ int main(int argc, char** argv) {
             clockGiven = true;
         } else if (arg == "--max-ms") {
             if (!ParseCount(value, options.maxMs)) return Fail("--max-ms takes a number");
+            maxMsGiven = true;
         } else if (arg == "--frames") {
             if (!ParseCount(value, options.framesEvery) || options.framesEvery == 0)
                 return Fail("--frames takes a number of milliseconds above 0");
@@ -137,12 +250,26 @@ int main(int argc, char** argv) {
             recordPath = value;
         } else if (arg == "--final-shot") {
             finalShotPath = value;
+        } else if (arg == "--join") {
+            joinAddress = value;
+            std::string why;
+            if (!net::ParseAddress(value, join.address, why)) return Fail("--join: " + why);
+        } else if (arg == "--seat") {
+            if (value.size() != 1 || value[0] < '1' || value[0] > '4')
+                return Fail("--seat takes a cycle, 1 to 4");
+            join.role = net::Role::Seat;
+            join.seat = value[0] - '0';
+        } else if (arg == "--name") {
+            if (!net::ValidName(value)) return Fail("--name takes 1 to 32 letters, digits, _ or -");
+            join.name = value;
         } else {
             return Fail("unknown option " + arg);
         }
     }
     options.writeTones = outGiven;
     if (!seatOptions.pads.empty()) return Fail("--pad needs the windowed game");
+    if (joinAddress.empty() && (join.role != net::Role::Player || !join.name.empty()))
+        return Fail("--seat, --watch and --name go with --join");
 
     std::string text;
     if (!keysPath.empty()) {
@@ -166,22 +293,36 @@ int main(int argc, char** argv) {
         std::cerr << "headless: " << source << ":" << bad.line << ": " << bad.message << '\n';
         return headless::kStatusBadScript;
     }
-    if (recorded.header.startGiven && !clockGiven)
-        options.clockStartHundredths = recorded.header.startHundredths;
     std::error_code error;
     if (outGiven && !std::filesystem::is_directory(options.outDir) &&
         !std::filesystem::create_directories(options.outDir, error))
         return Fail("cannot make the folder " + options.outDir);
-
+    if (!joinAddress.empty()) {
+        if (recorded.isRecording) return Fail("--join takes a key script, not a recording");
+        if (clockGiven) return Fail("--clock and --join: the room's clock is the server's");
+        join.bots = seatOptions.bots;
+        join.recordPath = recordPath;
+        if (!maxMsGiven) options.maxMs = ~std::uint64_t{0};
+        return Join(options, std::move(script), join, finalShotPath, argv);
+    }
+    if (recorded.header.startGiven && !clockGiven)
+        options.clockStartHundredths = recorded.header.startHundredths;
+    // A replay runs to the recording's end; the time limit guards scripts that never end.
+    if (recorded.isRecording && !maxMsGiven) options.maxMs = UINT64_MAX;
+    options.keysName = keysPath == "-" ? "standard input" : source;
     if (!headless::Start(options, std::move(script))) {
         std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
         return headless::kStatusBadScript;
     }
     // A replay enters the bots' recorded keys; the bots themselves play only in a live run.
-    if (recorded.isRecording)
-        recording::Play(std::move(recorded.entries));
-    else
+    // A replay shows the recorded processor class; a new recording names this machine's.
+    if (recorded.isRecording) {
+        recording::PinProcessorClass(recorded.header.cpuClass);
+        recording::Play(std::move(recorded.entries), recorded.cut);
+    } else {
         seats::InstallBots(seatOptions.bots, seatOptions.seed);
+        recorded.header.cpuClass = recording::ProbeProcessorClass();
+    }
     if (!recordPath.empty()) {
         // A replay recorded again keeps the seats it was made with.
         recording::Header header = recorded.header;
@@ -199,13 +340,19 @@ int main(int argc, char** argv) {
         headless::WriteFinalShot();
     }
     std::fflush(stdout);
-    if (!recording::StopRecording()) std::cerr << "headless: cannot write " << recordPath << '\n';
-    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath))
-        std::cerr << "headless: cannot write " << finalShotPath << '\n';
+    // The recording's writer has said why it failed.
+    bool outputFailed = headless::OutputFailed();
+    // A replay that stopped at its recording's cut is recorded as cut again.
+    if (!recording::StopRecording(!recording::CutReached())) outputFailed = true;
+    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath)) {
+        std::cerr << "headless: cannot write " << finalShotPath << ": " << std::strerror(errno)
+                  << '\n';
+        outputFailed = true;
+    }
     // Its files whole, the run ends by the signal that stopped it, as the shell expects.
     if (const int signal = headless::InterruptSignal(); signal != 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    return code;
+    return outputFailed ? headless::kStatusOutputFailed : code;
 }

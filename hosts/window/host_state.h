@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "hosts/common/desktop_io.h"
 #include "hosts/window/damage.h"
 #include "platform/devices/video.h"
 
@@ -39,11 +41,17 @@ struct HostState {
     bool sdlUp = false;
     Uint32 frameEvent = 0;
     Uint32 gameEndedEvent = 0;
-    std::atomic<bool> interrupted{false};  // SIGINT or SIGTERM arrived
+    std::atomic<bool> interrupted{false};  // SIGINT, SIGTERM or SIGHUP arrived
 
     // How late the program's last wait came back, to be made up (game thread only).
     std::chrono::steady_clock::duration waitLateness{};
-    std::FILE* tonesLog = nullptr;  // --tones-log; written on the game thread only
+    desktop::LineLog tonesLog;  // --tones-log; written on the game thread only
+    std::string replayName;     // --replay's file, for messages
+    // A room's live replay far behind the room (game thread only).
+    bool fastForwarding = false;
+    // Why the program's thread ended without the program ending: the room's stream stopped.
+    enum class Stop : std::uint8_t { None, Lost, Restart };
+    std::atomic<Stop> stop{Stop::None};
 };
 
 extern HostState state;

@@ -5,21 +5,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/program.h"
-#include "keyentry/key_entry.h"
 #include "hosts/common/png_file.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/window/display_lost.h"
 #include "hosts/window/gamepads.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/key_map.h"
+#include "hosts/window/lost_report.h"
+#include "hosts/window/online.h"
 #include "hosts/window/options.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/screen.h"
@@ -27,8 +31,13 @@
 #include "hosts/window/session_keys.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
+#include "keyentry/key_entry.h"
+#include "net/client.h"
+#include "net/protocol.h"
 #include "platform/devices/machine.h"
 #include "platform/devices/pc_keyboard.h"
+#include "recording/player.h"
+#include "recording/writer.h"
 
 namespace {
 
@@ -37,9 +46,13 @@ using window::state;
 // A PC's text cursor blinks at a sixteenth of the 70 Hz frame rate.
 constexpr Uint32 kCursorHalfPeriodMs = 114;
 constexpr int kInterruptedExitCode = 255;
+// The program ran, but a file it was asked for (the recording, the tone log, the final shot)
+// could not be written whole; in place of the program's own exit code.
+constexpr int kOutputFailedExitCode = 5;
 // How long the title tells where a screenshot went.
 constexpr Uint32 kTitleNoticeMs = 4000;
 constexpr const char* kTitle = "BrimVOLT";
+std::string title = kTitle;  // in a room, with the room's address
 
 // How long the notice over the picture tells it too.
 constexpr Uint32 kPictureNoticeMs = 2000;
@@ -71,19 +84,30 @@ void RunGame() {
         RunProgram();
     } catch (const window::ProgramExit& exit) {
         code = exit.code;
+    } catch (const net::client::StreamStopped& stopped) {
+        // The room's stream stopped before the program ended: the program stays where it was,
+        // with a line that says why.
+        code = net::kStatusServerGone;
+        state.stop.store(stopped.restart ? window::HostState::Stop::Restart
+                                         : window::HostState::Stop::Lost);
+        if (!stopped.restart)
+            window::WriteLostReport(pc::machine.video,
+                                    "The server went away: " + window::online::StopText() + ".");
     }
     window::PublishFrame(true);  // the last picture, a stop's report on it
     state.exitCode.store(code);
     window::NotifyMainThread(state.gameEndedEvent);
 }
 
-// SIGINT and SIGTERM are taken by a thread of their own, which asks the main thread to quit; a
-// signal handler could not wake the main thread's event wait from another thread.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) are taken by a thread of their own, which asks
+// the main thread to quit; a signal handler could not wake the main thread's event wait from
+// another thread.
 void WatchForInterrupts() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // every thread started from here on too
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::thread([signals] {
@@ -105,12 +129,23 @@ void CloseWindowAndSound(window::Screen& screen) {
 }
 
 // --final-shot: the last picture shown, at its native size, without the blinking cursor.
-void WriteFinalShot() {
-    if (options.finalShot.empty()) return;
+bool WriteFinalShot() {
+    if (options.finalShot.empty()) return true;
     pc::Picture picture;
     pc::ScanOut(shown, picture, false);
-    if (!png_file::Write(picture, options.finalShot))
-        std::fprintf(stderr, "brimvolt: cannot write %s\n", options.finalShot.c_str());
+    if (png_file::Write(picture, options.finalShot)) return true;
+    std::fprintf(stderr, "brimvolt: cannot write %s: %s\n", options.finalShot.c_str(),
+                 std::strerror(errno));
+    return false;
+}
+
+// The session's files finished: the recording made whole, the final shot written. False when
+// any of them, or the tone log, could not be written.
+bool FinishOutput() {
+    // A replay that stopped at its recording's cut is recorded as cut again.
+    const bool recorded = recording::StopRecording(!recording::CutReached());
+    const bool shot = WriteFinalShot();
+    return recorded && shot && !state.tonesLog.failed;
 }
 
 // Print Screen: like on a PC, it puts nothing in the keyboard buffer.
@@ -119,12 +154,19 @@ void SaveScreenshot(window::Screen& screen, Loop& loop) {
     const std::string path = window::SaveScreenshot(screen.picture, folder);
     const std::string notice =
         path.empty() ? "cannot save the picture in " + folder : "picture saved as " + path;
-    const std::string title = std::string(kTitle) + " - " + notice;
-    SDL_SetWindowTitle(screen.window, title.c_str());
+    SDL_SetWindowTitle(screen.window, (title + " - " + notice).c_str());
     loop.titleBackAt = std::max<Uint32>(1, SDL_GetTicks() + kTitleNoticeMs);
     // Also over the picture, for a player in full screen, who sees no title.
     window::SetNotice(screen, notice);
     loop.noticeGoesAt = std::max<Uint32>(1, SDL_GetTicks() + kPictureNoticeMs);
+}
+
+// A key pressed here: into the keyboard entry, or in a room to the server.
+void PostKey(const key_entry::Entry& entry) {
+    if (window::online::Active())
+        window::online::Post(entry);
+    else
+        key_entry::Post(entry);
 }
 
 bool IsModifier(SDL_Scancode key) {
@@ -156,13 +198,13 @@ void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event, Loop& loo
         return;
     }
     if (window::IsCtrlBreak(key)) {
-        key_entry::Post({.ctrlBreak = true});
+        PostKey({.ctrlBreak = true});
         return;
     }
     const auto pcKey = window::PcKeyFor(key.scancode);
     if (!pcKey) return;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, window::PcModifiers(key.mod));
-    if (bios) key_entry::Post({.key = *bios});  // a full buffer drops it on entry, as on a PC
+    if (bios) PostKey({.key = *bios});  // a full buffer drops it on entry, as on a PC
 }
 
 // The time of day now, in hundredths since midnight: the session's start, which the program
@@ -214,9 +256,12 @@ void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
         loop.ended = true;
         loop.frameWaiting = true;
         loop.exitCode = state.exitCode.load();
-        // After a runtime error or the graphics kernel's error the player reads why it ended;
-        // a normal end and Ctrl-Break close at once.
-        if (loop.exitCode == 1 || loop.exitCode == 106)
+        // After a runtime error or the graphics kernel's error the player reads why it ended, and
+        // so after the room's server went away; a normal end and Ctrl-Break close at once.
+        const auto stop = state.stop.load();
+        if (stop == window::HostState::Stop::Lost)
+            SDL_SetWindowTitle(screen.window, (title + " - the server went away").c_str());
+        if (loop.exitCode == 1 || loop.exitCode == 106 || stop == window::HostState::Stop::Lost)
             loop.holding = true;
         else
             loop.done = true;
@@ -272,7 +317,7 @@ Loop RunEventLoop(window::Screen& screen) {
 
         now = SDL_GetTicks();
         if (loop.titleBackAt != 0 && SDL_TICKS_PASSED(now, loop.titleBackAt)) {
-            SDL_SetWindowTitle(screen.window, kTitle);
+            SDL_SetWindowTitle(screen.window, title.c_str());
             loop.titleBackAt = 0;
         }
         if (loop.noticeGoesAt != 0 && SDL_TICKS_PASSED(now, loop.noticeGoesAt)) {
@@ -316,6 +361,38 @@ std::string NoDisplayReason() {
     return "DISPLAY and WAYLAND_DISPLAY are not set";
 }
 
+// After the window closed, in a room: the recording made whole, and what the room's end means for
+// the process. A picture that disagreed with the room's starts the window again, which catches up
+// with the room; a server gone away is said on standard error too.
+int EndOnline(int argc, char** argv, int code) {
+    if (!window::online::Active()) return code;
+    const auto stop = state.stop.load();
+    if (stop == window::HostState::Stop::Restart) {
+        window::online::Finish(false);
+        const std::vector<std::string> arguments = window::online::RestartArguments(argc, argv);
+        if (arguments.empty()) {
+            std::fprintf(stderr, "brimvolt: the picture keeps differing from the room's\n");
+            return net::kStatusMismatch;
+        }
+        std::fprintf(stderr, "brimvolt: the picture differs from the room's; starting again\n");
+        std::vector<char*> pointers;
+        for (const std::string& argument : arguments)
+            pointers.push_back(const_cast<char*>(argument.c_str()));
+        pointers.push_back(nullptr);
+        ::execv("/proc/self/exe", pointers.data());
+        std::fprintf(stderr, "brimvolt: cannot start again: %s\n", std::strerror(errno));
+        return net::kStatusMismatch;
+    }
+    if (stop == window::HostState::Stop::Lost)
+        std::fprintf(stderr, "brimvolt: the server went away: %s; the recording is kept\n",
+                     window::online::StopText().c_str());
+    if (!window::online::Finish(stop == window::HostState::Stop::None)) {
+        std::fprintf(stderr, "brimvolt: cannot write %s\n", options.record.c_str());
+        code = kOutputFailedExitCode;
+    }
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -327,17 +404,30 @@ int main(int argc, char** argv) {
     }
     if (options.help || options.version) return window::AnswerHelpOrVersion(options);
     if (!window::LoadSessionKeys(options, sessionKeys)) return 2;
-    if (!options.tonesLog.empty()) {
-        state.tonesLog = std::fopen(options.tonesLog.c_str(), "w");
-        if (state.tonesLog == nullptr) {
-            std::fprintf(stderr, "brimvolt: cannot write %s\n", options.tonesLog.c_str());
-            return 2;
-        }
+    state.replayName = options.replay;
+    if (!options.tonesLog.empty() &&
+        !desktop::OpenLineLog(state.tonesLog, options.tonesLog, "brimvolt")) {
+        std::fprintf(stderr, "brimvolt: cannot write %s: %s\n", options.tonesLog.c_str(),
+                     std::strerror(errno));
+        return 2;
     }
     WatchForInterrupts();
     // The window's class whatever the command is called; on Wayland the app id.
     setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
+    // A room is joined before the window opens: a refusal or an unreachable server is said on
+    // standard error, with no window flashing up.
+    if (options.Online()) {
+        key_entry::Reset();
+        std::string roomTitle, error;
+        int code = 0;
+        if (!window::online::Start(options, roomTitle, error, code)) {
+            std::fprintf(stderr, "brimvolt: %s\n", error.c_str());
+            return code;
+        }
+        title = std::string(kTitle) + " - " + roomTitle;
+        window::SetPadKeySink(&window::online::Post);
+    }
     const int standardError = window::SilenceStandardError();
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
     window::RestoreStandardError(standardError);
@@ -358,7 +448,8 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
-    window::EndOnLostDisplay(WriteFinalShot);
+    SDL_SetWindowTitle(screen.window, title.c_str());
+    window::EndOnLostDisplay([] { FinishOutput(); });
     SDL_StopTextInput();  // keys are read as keys; no input method in between
     const Uint32 events = SDL_RegisterEvents(2);
     state.frameEvent = events;
@@ -367,11 +458,13 @@ int main(int argc, char** argv) {
     // Gamepads are extra seats: without them the keyboard still plays every cycle.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) window::SetUpGamepads(options.seats);
 
-    key_entry::Reset();
-    if (!window::StartSessionKeys(options, sessionKeys, LocalTimeOfDay())) {
-        CloseWindowAndSound(screen);
-        SDL_Quit();
-        return 2;
+    if (!window::online::Active()) {
+        key_entry::Reset();
+        if (!window::StartSessionKeys(options, sessionKeys, LocalTimeOfDay())) {
+            CloseWindowAndSound(screen);
+            SDL_Quit();
+            return 2;
+        }
     }
     std::thread game(RunGame);
 
@@ -382,15 +475,16 @@ int main(int argc, char** argv) {
         // not waited for, nor are SDL's own threads (the window goes, the process ends, the
         // system takes back the rest).
         CloseWindowAndSound(screen);
-        WriteFinalShot();
-        _exit(loop.replayStopped ? 0 : kInterruptedExitCode);
+        const bool written = FinishOutput();
+        window::online::Finish(false);
+        _exit(!loop.replayStopped ? kInterruptedExitCode : written ? 0 : kOutputFailedExitCode);
     }
     game.join();
     window::Damage damage;
     window::TakeFrame(shown, damage);  // the very last picture, should it not have been shown yet
     CloseWindowAndSound(screen);
-    WriteFinalShot();
+    const bool written = FinishOutput();
     window::CloseGamepads();
     SDL_Quit();
-    return loop.exitCode;
+    return EndOnline(argc, argv, written ? loop.exitCode : kOutputFailedExitCode);
 }

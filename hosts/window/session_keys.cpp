@@ -4,6 +4,7 @@
 
 #include "hosts/common/desktop_io.h"
 #include "recording/player.h"
+#include "recording/processor.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "seats/seating.h"
@@ -12,9 +13,10 @@ namespace window {
 
 bool LoadSessionKeys(const Options& options, SessionKeys& keys) {
     if (options.replay.empty()) return true;
-    const auto bytes = desktop::ReadWholeFile(options.replay);
+    std::string why;
+    const auto bytes = desktop::ReadWholeFile(options.replay, recording::kSizeLimit, &why);
     if (!bytes) {
-        std::fprintf(stderr, "brimvolt: cannot read %s\n", options.replay.c_str());
+        std::fprintf(stderr, "brimvolt: cannot read %s: %s\n", options.replay.c_str(), why.c_str());
         return false;
     }
     recording::ReadError error;
@@ -33,9 +35,12 @@ bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t l
     header.startHundredths = keys.replay.header.startGiven ? header.startHundredths : localStart;
     key_entry::SetStartTimeOfDay(header.startHundredths);
     // A replay enters the bots' recorded keys; the bots themselves play only in a live session.
+    // A replay shows the recorded processor class; a new recording names this machine's.
     if (keys.replaying) {
-        recording::Play(std::move(keys.replay.entries));
+        recording::PinProcessorClass(keys.replay.header.cpuClass);
+        recording::Play(std::move(keys.replay.entries), keys.replay.cut);
     } else {
+        header.cpuClass = recording::ProbeProcessorClass();
         // A player's own program gets a few milliseconds a tick: the game does not wait longer.
         seats::InstallBots(options.seats.bots, options.seats.seed, {.ms = 5, .realTime = true});
         seats::AddRecordedSeats(options.seats, header);
