@@ -36,7 +36,7 @@ fi
 echo "Building the converters into build-web/tools/"
 cmake -S . -B build-web/tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIM_WINDOW=OFF \
   -DBRIM_HEADLESS=OFF -DBRIM_TESTS=OFF -DBRIM_BENCH=OFF >/dev/null
-ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont > >(grep -v "^ninja: no work to do")
+ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont key_names > >(grep -v "^ninja: no work to do")
 
 echo "Building the program for the browser into build-web/wasm/"
 # em++'s JavaScript tools need Debian's acorn, which a Node.js from elsewhere does not look for.
@@ -49,7 +49,10 @@ ninja -C build-web/wasm --quiet brimvolt-web brimvolt-web-seats > >(grep -v "^ni
 echo "Writing the site into ${site#"$here/"}/"
 rm -rf "$site"
 mkdir -p "$site"
-cp hosts/browser/site/index.html build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
+cp hosts/browser/site/{index.html,*.css,*.js} build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
+rm "$site/sw.js"
+# The page's key table comes from the program's own.
+build-web/tools/tools/key_names/key_names --js >"$site/keys.js"
 # The offline cache is named for this build, so a new build replaces what browsers keep.
-version=$(cat "$site"/index.html "$site"/brimvolt* | sha256sum | cut -c1-16)
+version=$(cat "$site"/*.html "$site"/*.css "$site"/*.js "$site"/*.wasm | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" hosts/browser/site/sw.js >"$site/sw.js"

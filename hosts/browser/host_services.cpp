@@ -1,5 +1,7 @@
 // The host functions as the browser provides them. The program suspends only in here; keys posted
 // by the page's key handler meanwhile enter the buffer at the next host call, as on every host.
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "hosts/browser/browser.h"
@@ -51,6 +53,19 @@ void WaitForKey(bool orBreak) {
     browser::ShowVideoNow();
     const double start = browser::PageNow();
     const std::uint64_t startClock = key_entry::Now().clockMs;
+    // A replay waits until the recorded clock of the next entry of this call; when the recording
+    // has none, it has ended, and the page stays as it is.
+    while (key_entry::Replaying() && !ready()) {
+        const std::optional<std::uint64_t> next = key_entry::NextRecordedClock();
+        if (!next) {
+            browser::PageAwaitKey();
+            continue;
+        }
+        const double due = start + static_cast<double>(std::max(*next, startClock) - startClock);
+        browser::PageSleep(due - browser::PageNow(), static_cast<double>(*next));
+        key_entry::SetClock(*next);
+        key_entry::EnterPosted();
+    }
     while (!ready()) {
         browser::PageAwaitKey();
         const double blocked = browser::PageNow() - start;

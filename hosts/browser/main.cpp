@@ -11,6 +11,8 @@
 #include "hosts/browser/browser.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
+#include "recording/player.h"
+#include "recording/reader.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
 #if BRIM_BROWSER_SEATS
@@ -57,6 +59,19 @@ EMSCRIPTEN_KEEPALIVE int brimvolt_key_down(unsigned modifiers) {
     return 1;
 }
 
+// The key with scan code `scanCode` (set 1; `grey`: a grey cursor key), pressed on the page's own
+// buttons: the same entry as the keyboard's key.
+EMSCRIPTEN_KEEPALIVE void brimvolt_press(int scanCode, int grey) {
+    const auto block = grey ? pc::KeyBlock::Grey : pc::KeyBlock::Main;
+    const auto bios = pc::TranslateKey(static_cast<std::uint8_t>(scanCode), block, 0);
+    if (bios) key_entry::Post({.key = *bios});
+}
+
+// Whether a replay has entered every recorded key.
+EMSCRIPTEN_KEEPALIVE int brimvolt_replay_done() {
+    return key_entry::Replaying() && recording::PlayedAll() ? 1 : 0;
+}
+
 // The program clock, for the page's measure of the tick rate.
 EMSCRIPTEN_KEEPALIVE double brimvolt_clock() {
     return static_cast<double>(key_entry::Now().clockMs);
@@ -85,7 +100,7 @@ struct Seats {};  // this build seats no computer players
 // The options the page passes from its address (?bot=2:hard&clock=12:00:00): those of the desktop
 // commands that make sense in a page. False, with `error` set, for anything else.
 bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
-                 std::optional<std::uint32_t>& clock, std::string& error) {
+                 std::optional<std::uint32_t>& clock, bool& replay, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) {
@@ -93,6 +108,10 @@ bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
             return false;
         }
         const std::string_view value = argv[++i];
+        if (option == "--replay" && value == "page") {  // the page hands over the recording
+            replay = true;
+            continue;
+        }
         if (option == "--clock") {
             std::uint32_t hundredths = 0;
             if (!recording::ParseTimeOfDay(value, hundredths)) {
@@ -105,7 +124,7 @@ bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
 #if BRIM_BROWSER_SEATS
         const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
         if (taken == seats::Taken::Bad) return false;
-        if (taken == seats::Taken::Yes && option != "--pad") continue;
+        if (taken == seats::Taken::Yes) continue;
 #endif
         error = "unknown option " + std::string(option);
         return false;
@@ -115,23 +134,44 @@ bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
 
 }  // namespace
 
+namespace {
+
+[[noreturn]] void Refuse(const std::string& error) {
+    browser::PageWriteStdout("brimvolt: " + error + "\n");
+    browser::PageExited(2);
+    browser::PagePark();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     Seats seatOptions;
     std::optional<std::uint32_t> clock;
+    bool replay = false;
     std::string error;
-    if (!ReadOptions(argc, argv, seatOptions, clock, error)) {
-        browser::PageWriteStdout("brimvolt: " + error + "\n");
-        browser::PageExited(2);
-        browser::PagePark();
-    }
+    if (!ReadOptions(argc, argv, seatOptions, clock, replay, error)) Refuse(error);
 
     key_entry::Reset();
-    key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());
-    recording::Header header{.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true};
+    recording::Header header{.startHundredths = clock ? *clock : browser::PageTimeOfDay(),
+                             .startGiven = true};
+    if (replay) {
+        // A replay enters the recorded keys, the bots' among them, at their recorded moments.
+        recording::Recording played;
+        recording::ReadError readError;
+        if (!recording::ReadRecordingOnly(browser::PageReplayText(), played, readError))
+            Refuse("the recording, line " + std::to_string(readError.line) + ": " +
+                   readError.message);
+        if (played.header.startGiven) header.startHundredths = played.header.startHundredths;
+        header.seats = played.header.seats;
+        recording::Play(std::move(played.entries));
+        browser::PageUseReplayClock();
+    } else {
 #if BRIM_BROWSER_SEATS
-    seats::AddRecordedSeats(seatOptions, header);
-    seats::InstallBots(seatOptions.bots, seatOptions.seed);
+        seats::AddRecordedSeats(seatOptions, header);
+        seats::InstallBots(seatOptions.bots, seatOptions.seed);
 #endif
+    }
+    key_entry::SetStartTimeOfDay(header.startHundredths);
     session = recording::HeaderText(header);
     key_entry::SetObserver(TellPage);
     browser::pacing.Start(browser::PageNow());

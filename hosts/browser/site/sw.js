@@ -3,7 +3,8 @@
 // files replace the old ones on the next visit.
 "use strict";
 const kCache = "brimvolt-@VERSION@";
-const kFiles = ["./", "index.html", "brimvolt.js", "brimvolt.wasm"];
+const kFiles = ["./", "index.html", "brimvolt.js", "brimvolt.wasm", "page.css", "keys.js", "i18n.js",
+  "view.js", "touch.js", "ui.js", "store.js", "replay.js"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));

@@ -1,0 +1,101 @@
+"use strict";
+// The page's words in the languages we have, chosen by the browser's language. The program's own
+// screens stay as the program writes them.
+(() => {
+  const texts = {
+    en: {
+      tagline: "Two to four players share one keyboard, each steering a cycle that leaves a " +
+        "one-pixel trail: run onto a trail or into the wall and you crash; the last cycle " +
+        "running wins.",
+      howToStart: "How to start",
+      delayText: "The first prompt asks for the delay: how many milliseconds one tick of the " +
+        "game lasts. The larger the number, the slower the game; 10 to 20 is a good start (0 " +
+        "runs as fast as the machine can draw). Type it and press Enter, then answer the menu: " +
+        "2, 3 or 4 players, or 5 to leave.",
+      keysTitle: "Keys",
+      player: "Player", trail: "Trail", up: "Up", down: "Down", left: "Left", right: "Right",
+      fast: "Fast", slow: "Slow",
+      keysNote: "A cycle cannot turn back onto its own trail. Keep Caps Lock off: with it on, " +
+        "capital letters steer player 3. Any key leaves the outcome screen. Alt+Enter: full " +
+        "screen.",
+      colours: { 9: "light blue", 12: "light red", 14: "yellow", 15: "white" },
+      seatsTitle: "Seats",
+      cycle: "Cycle", person: "Person", pad: "Pad", computer: "Computer",
+      easy: "easy", normal: "normal", hard: "hard", random: "random",
+      seed: "Computer players' seed",
+      startSeats: "Start with these seats",
+      seatsHint: "The address then holds the seats: send it to share them.",
+      fullScreen: "Full screen", mute: "Mute", unmute: "Sound on", volume: "Volume",
+      watch: "Watch", openRecording: "Watch a recording (or drop one on the page)",
+      dropHere: "Drop a recording to watch it",
+      replaying: "Replay", pause: "Pause", play: "Play", step: "Step", speed: "Speed",
+      backToGame: "Back to the game", replayEnded: "Replay: the recording has ended",
+      lastSession: "Your last session's recording was kept.", download: "Download",
+      watchIt: "Watch it", dismiss: "Dismiss",
+      playAgain: "Play again", downloadRecording: "Download the recording",
+      hidden: "This tab is hidden: the game runs slowly until you come back.",
+      wasHidden: "The game ran slowly while the tab was hidden.",
+      badRecording: "That file cannot be watched: ",
+      cycleControls: "Cycle {n}", numberPad: "Number pad",
+      enter: "Enter", backspace: "Backspace",
+    },
+    pt: {
+      tagline: "Dois a quatro jogadores partilham um teclado, cada um a guiar uma moto que deixa " +
+        "um rasto de um píxel: quem entra num rasto ou bate na parede cai; ganha a última moto " +
+        "em pé.",
+      howToStart: "Como começar",
+      delayText: "A primeira pergunta é o atraso: quantos milissegundos dura cada passo do jogo. " +
+        "Quanto maior o número, mais lento o jogo; 10 a 20 é um bom começo (0 corre tão " +
+        "depressa quanto a máquina desenha). Escreva-o e carregue em Enter; depois responda ao " +
+        "menu: 2, 3 ou 4 jogadores, ou 5 para sair.",
+      keysTitle: "Teclas",
+      player: "Jogador", trail: "Rasto", up: "Cima", down: "Baixo", left: "Esquerda",
+      right: "Direita", fast: "Rápido", slow: "Lento",
+      keysNote: "Uma moto não pode voltar para trás sobre o próprio rasto. Deixe o Caps Lock " +
+        "desligado: ligado, as maiúsculas guiam o jogador 3. Qualquer tecla sai do ecrã do " +
+        "resultado. Alt+Enter: ecrã inteiro.",
+      colours: { 9: "azul-claro", 12: "vermelho-claro", 14: "amarelo", 15: "branco" },
+      seatsTitle: "Lugares",
+      cycle: "Moto", person: "Pessoa", pad: "Comando", computer: "Computador",
+      easy: "fácil", normal: "normal", hard: "difícil", random: "ao acaso",
+      seed: "Semente dos jogadores do computador",
+      startSeats: "Começar com estes lugares",
+      seatsHint: "O endereço passa a ter os lugares: envie-o para os partilhar.",
+      fullScreen: "Ecrã inteiro", mute: "Sem som", unmute: "Com som", volume: "Volume",
+      watch: "Ver", openRecording: "Ver uma gravação (ou largue uma na página)",
+      dropHere: "Largue uma gravação para a ver",
+      replaying: "Repetição", pause: "Pausa", play: "Continuar", step: "Passo",
+      speed: "Velocidade", backToGame: "Voltar ao jogo",
+      replayEnded: "Repetição: a gravação terminou",
+      lastSession: "A gravação da sua última sessão foi guardada.", download: "Descarregar",
+      watchIt: "Ver", dismiss: "Fechar",
+      playAgain: "Jogar outra vez", downloadRecording: "Descarregar a gravação",
+      hidden: "Este separador está oculto: o jogo corre devagar até voltar.",
+      wasHidden: "O jogo correu devagar enquanto o separador esteve oculto.",
+      badRecording: "Esse ficheiro não se pode ver: ",
+      cycleControls: "Moto {n}", numberPad: "Teclado numérico",
+      enter: "Enter", backspace: "Apagar",
+    },
+  };
+  const wanted = (navigator.languages && navigator.languages.length ? navigator.languages
+    : [navigator.language || "en"]).map((l) => l.slice(0, 2).toLowerCase());
+  const language = wanted.find((l) => texts[l]) || "en";
+  const words = texts[language];
+
+  // The word for `key`, with {name} parts filled in from `values`.
+  const t = (key, values = {}) =>
+    String(words[key] ?? texts.en[key] ?? key).replace(/\{(\w+)\}/g, (_, name) => values[name]);
+
+  function Apply(root = document) {
+    for (const element of root.querySelectorAll("[data-i18n]"))
+      element.textContent = t(element.dataset.i18n);
+    for (const element of root.querySelectorAll("[data-i18n-title]"))
+      element.title = t(element.dataset.i18nTitle);
+    for (const element of root.querySelectorAll("[data-i18n-aria]"))
+      element.setAttribute("aria-label", t(element.dataset.i18nAria));
+  }
+
+  document.documentElement.lang = language;
+  window.brimvoltText = { t, language, apply: Apply, colours: words.colours };
+  if (language !== "en") Apply();
+})();
