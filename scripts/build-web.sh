@@ -21,16 +21,17 @@ while (($#)); do
   shift
 done
 
-if ! command -v em++ >/dev/null; then
+for tool in em++:emscripten esbuild:esbuild; do
+  command -v "${tool%%:*}" >/dev/null && continue
   if [[ $(id -u) -eq 0 ]]; then
-    echo "Installing Debian package: emscripten"
+    echo "Installing Debian package: ${tool#*:}"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      -o DPkg::Lock::Timeout=600 emscripten </dev/null >/dev/null
+      -o DPkg::Lock::Timeout=600 "${tool#*:}" </dev/null >/dev/null
   else
-    echo "The web build needs em++. Install it with:  sudo apt-get install emscripten" >&2
+    echo "The web build needs ${tool%%:*}. Install it with:  sudo apt-get install ${tool#*:}" >&2
     exit 1
   fi
-fi
+done
 
 # The build-time converters run natively; the cross build imports them.
 echo "Building the converters into build-web/tools/"
@@ -49,10 +50,17 @@ ninja -C build-web/wasm --quiet brimvolt-web brimvolt-web-seats > >(grep -v "^ni
 echo "Writing the site into ${site#"$here/"}/"
 rm -rf "$site"
 mkdir -p "$site"
-cp hosts/browser/site/{index.html,*.css,*.js} build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
-rm "$site/sw.js"
-# The page's key table comes from the program's own.
-build-web/tools/tools/key_names/key_names --js >"$site/keys.js"
+# Each file as small as it goes: the page's scripts in one, its key table from the program's own.
+minify() { esbuild --minify --log-level=warning "$@"; }
+cp hosts/browser/site/index.html build-web/wasm/bin/brimvolt{,-seats}.wasm "$site/"
+node scripts/minify-html.mjs "$site/index.html"
+for program in brimvolt brimvolt-seats; do
+  minify "build-web/wasm/bin/$program.js" --outfile="$site/$program.js"
+done
+minify hosts/browser/site/page.css --outfile="$site/page.css"
+build-web/tools/tools/key_names/key_names --js >build-web/keys.js
+cat build-web/keys.js hosts/browser/site/{i18n,view,touch,ui,store,replay}.js >build-web/page.js
+minify build-web/page.js --outfile="$site/page.js"
 # The offline cache is named for this build, so a new build replaces what browsers keep.
 version=$(cat "$site"/*.html "$site"/*.css "$site"/*.js "$site"/*.wasm | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" hosts/browser/site/sw.js >"$site/sw.js"

@@ -575,6 +575,12 @@ async function Measure(context, base) {
   const total = ["brimvolt.wasm", "brimvolt.js"].reduce((sum, name) => sum +
     zlib.gzipSync(fs.readFileSync(path.join(sites["/"], name)), { level: 9 }).length, 0);
   Figure(".wasm + .js + data gzipped (the data files are inside)", `${total} bytes`, "< 60 KB");
+  const firstVisit = ["index.html", "page.css", "page.js", "brimvolt.js", "brimvolt.wasm"];
+  const visit = (compress) => firstVisit.reduce((sum, name) =>
+    sum + compress(fs.readFileSync(path.join(sites["/"], name))).length, 0);
+  Figure("first visit, every file the page loads (gzip -9 / brotli 11)",
+    `${visit((b) => zlib.gzipSync(b, { level: 9 }))} / ${visit((b) => zlib.brotliCompressSync(b,
+      { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }))} bytes`, "< 70 KB");
 
   const loads = [];
   for (let i = 0; i < 5; i++) {
