@@ -7,6 +7,10 @@
       tagline: "Two to four players share one keyboard, each steering a cycle that leaves a " +
         "one-pixel trail: run onto a trail or into the wall and you crash; the last cycle " +
         "running wins.",
+      barTagline: "Two to four players on one keyboard: steer your cycle, leave a trail, " +
+        "outlast the others.",
+      quick: "First type the delay (milliseconds a tick: 10 to 20 is good) and Enter, then the " +
+        "number of players. Keys and seats are below.",
       howToStart: "How to start",
       delayText: "The first prompt asks for the delay: how many milliseconds one tick of the " +
         "game lasts. The larger the number, the slower the game; 10 to 20 is a good start (0 " +
@@ -43,6 +47,10 @@
       tagline: "Dois a quatro jogadores partilham um teclado, cada um a guiar uma moto que deixa " +
         "um rasto de um píxel: quem entra num rasto ou bate na parede cai; ganha a última moto " +
         "em pé.",
+      barTagline: "Dois a quatro jogadores num teclado: guie a sua moto, deixe um rasto, " +
+        "resista mais que os outros.",
+      quick: "Primeiro escreva o atraso (milissegundos por passo: 10 a 20 é bom) e Enter, " +
+        "depois o número de jogadores. As teclas e os lugares estão mais abaixo.",
       howToStart: "Como começar",
       delayText: "A primeira pergunta é o atraso: quantos milissegundos dura cada passo do jogo. " +
         "Quanto maior o número, mais lento o jogo; 10 a 20 é um bom começo (0 corre tão " +
