@@ -52,15 +52,15 @@ rm -rf "$site"
 mkdir -p "$site"
 # Each file as small as it goes: the page's scripts in one, its key table from the program's own.
 minify() { esbuild --minify --log-level=warning "$@"; }
-cp hosts/browser/site/index.html build-web/wasm/bin/brimvolt{,-seats}.wasm "$site/"
-node scripts/minify-html.mjs "$site/index.html"
+cp build-web/wasm/bin/brimvolt{,-seats}.wasm "$site/"
+minify hosts/browser/site/page.css --outfile=build-web/page.css
+node scripts/minify-html.mjs hosts/browser/site/index.html build-web/page.css "$site/index.html"
 for program in brimvolt brimvolt-seats; do
   minify "build-web/wasm/bin/$program.js" --outfile="$site/$program.js"
 done
-minify hosts/browser/site/page.css --outfile="$site/page.css"
 build-web/tools/tools/key_names/key_names --js >build-web/keys.js
 cat build-web/keys.js hosts/browser/site/{i18n,view,touch,ui,store,replay}.js >build-web/page.js
 minify build-web/page.js --outfile="$site/page.js"
 # The offline cache is named for this build, so a new build replaces what browsers keep.
-version=$(cat "$site"/*.html "$site"/*.css "$site"/*.js "$site"/*.wasm | sha256sum | cut -c1-16)
+version=$(cat "$site"/*.html "$site"/*.js "$site"/*.wasm | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" hosts/browser/site/sw.js >"$site/sw.js"

@@ -84,16 +84,22 @@
     }, 250);
   }
 
-  function Leave() {
+  // A live session (Play again, Back to the game) puts the viewer away.
+  const kTouch = () => navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches;
+  brimvolt.on("started", (replay) => {
+    if (replay || bar.hidden) return;
     clearInterval(endWatch);
     bar.hidden = true;
+    window.brimvoltTouch.show(kTouch());
+  });
+
+  function Leave() {
     const params = new URLSearchParams(location.search);
     if (params.has("replay")) {
       params.delete("replay");
       const query = params.toString();
       history.replaceState(null, "", location.pathname + (query ? "?" + query : ""));
     }
-    window.brimvoltTouch.show(navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches);
     brimvolt.start();
   }
 

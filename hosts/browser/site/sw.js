@@ -3,7 +3,7 @@
 // files replace the old ones on the next visit.
 "use strict";
 const kCache = "brimvolt-@VERSION@";
-const kFiles = ["./", "index.html", "brimvolt.js", "brimvolt.wasm", "page.css", "page.js"];
+const kFiles = ["./", "index.html", "brimvolt.js", "brimvolt.wasm", "page.js"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));

@@ -119,8 +119,18 @@
       Downscale(rgba, width, ...dirty);
     }
   });
-  addEventListener("resize", Layout);
-  document.addEventListener("fullscreenchange", Layout);
-  window.brimvoltLayout = Layout;
-  Layout();
+  // Layout forces the page's styles: once a frame at most, before it is drawn.
+  let layoutPending = false;
+  function LayoutSoon() {
+    if (layoutPending) return;
+    layoutPending = true;
+    requestAnimationFrame(() => {
+      layoutPending = false;
+      Layout();
+    });
+  }
+  addEventListener("resize", LayoutSoon);
+  document.addEventListener("fullscreenchange", LayoutSoon);
+  window.brimvoltLayout = LayoutSoon;
+  LayoutSoon();
 })();
