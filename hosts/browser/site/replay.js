@@ -71,6 +71,8 @@
     brimvolt.replayClock = Clock(Number(speed.value));
     window.brimvoltTouch.show(false);
     bar.hidden = false;
+    $("quick").hidden = true;
+    window.brimvoltLayout();
     $("replay-title").textContent = t("replaying");
     ShowPaused();
     brimvolt.start({ replay: text });
@@ -90,6 +92,7 @@
     if (replay || bar.hidden) return;
     clearInterval(endWatch);
     bar.hidden = true;
+    $("quick").hidden = false;
     window.brimvoltTouch.show(kTouch());
   });
 

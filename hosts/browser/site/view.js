@@ -10,7 +10,7 @@
   const stage = document.getElementById("stage");
   const play = document.getElementById("play");
   const bar = document.getElementById("bar");
-  const quick = document.getElementById("quick");
+  const under = document.getElementById("under");
   const viewContext = view.getContext("2d", { alpha: false });
   let out = null;          // the view's pixels
   let columns = null;      // for each view column, the first program column it covers and past the last
@@ -78,7 +78,7 @@
     const full = document.fullscreenElement === play;
     const touch = play.classList.contains("touch");
     const landscape = innerWidth > innerHeight;
-    const height = innerHeight - (full ? 0 : bar.offsetHeight + quick.offsetHeight + 16);
+    const height = innerHeight - (full ? 0 : bar.offsetHeight + under.offsetHeight + 16);
     const style = getComputedStyle(play);
     let width = play.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     let room = height;
