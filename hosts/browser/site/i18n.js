@@ -12,6 +12,7 @@
       quick: "First type the delay (milliseconds a tick: 10 to 20 is good) and Enter, then the " +
         "number of players. Keys and seats are below.",
       howToStart: "How to start",
+      screen: "The game's screen",
       delayText: "The first prompt asks for the delay: how many milliseconds one tick of the " +
         "game lasts. The larger the number, the slower the game; 10 to 20 is a good start (0 " +
         "runs as fast as the machine can draw). Type it and press Enter, then answer the menu: " +
@@ -52,6 +53,7 @@
       quick: "Primeiro escreva o atraso (milissegundos por passo: 10 a 20 é bom) e Enter, " +
         "depois o número de jogadores. As teclas e os lugares estão mais abaixo.",
       howToStart: "Como começar",
+      screen: "O ecrã do jogo",
       delayText: "A primeira pergunta é o atraso: quantos milissegundos dura cada passo do jogo. " +
         "Quanto maior o número, mais lento o jogo; 10 a 20 é um bom começo (0 corre tão " +
         "depressa quanto a máquina desenha). Escreva-o e carregue em Enter; depois responda ao " +

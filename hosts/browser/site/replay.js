@@ -87,13 +87,12 @@
   }
 
   // A live session (Play again, Back to the game) puts the viewer away.
-  const kTouch = () => navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches;
   brimvolt.on("started", (replay) => {
     if (replay || bar.hidden) return;
     clearInterval(endWatch);
     bar.hidden = true;
     $("quick").hidden = false;
-    window.brimvoltTouch.show(kTouch());
+    window.brimvoltTouch.show(window.brimvoltTouch.wanted());
   });
 
   function Leave() {
@@ -124,6 +123,10 @@
   speed.addEventListener("change", () =>
     brimvolt.replayClock && brimvolt.replayClock.setSpeed(Number(speed.value)));
   $("replay-leave").addEventListener("click", Leave);
+  // Esc leaves a replay, as in the window.
+  document.addEventListener("keydown", (event) => {
+    if (event.code === "Escape" && !bar.hidden && brimvolt.replayText !== null) Leave();
+  });
   $("open-replay").addEventListener("click", () => $("replay-file").click());
   $("replay-file").addEventListener("change", (event) => {
     WatchFile(event.target.files[0]);

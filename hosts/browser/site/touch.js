@@ -105,8 +105,10 @@
     window.brimvoltLayout();
   }
 
+  // A touch screen as the main pointer: a phone or a tablet, not a laptop that also has one.
   const coarse = matchMedia("(pointer: coarse)");
-  Show(navigator.maxTouchPoints > 0 || coarse.matches);
-  coarse.addEventListener("change", () => Show(navigator.maxTouchPoints > 0 || coarse.matches));
-  window.brimvoltTouch = { show: Show };
+  const wanted = () => coarse.matches;
+  Show(wanted());
+  coarse.addEventListener("change", () => brimvolt.replayText === null && Show(wanted()));
+  window.brimvoltTouch = { show: Show, wanted };
 })();

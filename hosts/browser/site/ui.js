@@ -145,6 +145,17 @@
       encodeURIComponent(value).replace(/%3A/gi, ":").replace(/%3D/gi, "=")).join("&");
     return location.pathname + (query ? "?" + query : "");
   }
+  // What lies below the screen is laid out once the screen's first picture is up, so that it
+  // does not hold that picture back.
+  let revealed = false;
+  const Reveal = () => {
+    if (revealed) return;
+    revealed = true;
+    requestAnimationFrame(() => ($("info").hidden = false));
+  };
+  brimvolt.on("present", Reveal);
+  setTimeout(Reveal, 500);
+
   $("seat-form").addEventListener("submit", (event) => {
     event.preventDefault();
     // The seats choose the build, so the page starts afresh at the new address.
