@@ -37,6 +37,9 @@
       get paused() {
         return paused;
       },
+      get speed() {
+        return speed;
+      },
       setSpeed: (value) => {
         rebase();
         speed = value;
@@ -68,6 +71,7 @@
   }
 
   function Watch(text) {
+    brimvolt.startAudio();
     brimvolt.replayClock = Clock(Number(speed.value));
     window.brimvoltTouch.show(false);
     bar.hidden = false;
@@ -114,6 +118,7 @@
     Watch(await file.text());
   }
 
+  bar.addEventListener("click", () => brimvolt.startAudio());
   pause.addEventListener("click", () => {
     if (!brimvolt.replayClock) return;
     brimvolt.replayClock.pause(!brimvolt.replayClock.paused);
