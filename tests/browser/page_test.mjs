@@ -471,6 +471,31 @@ async function ReplayViewer(context, base, { recordingFile, replayFinal }) {
   await linked.close();
 }
 
+// The page's key table is the README's (both written from the program's own), and a Portuguese
+// browser gets the page in Portuguese.
+async function PageText(browser, base) {
+  const readme = fs.readFileSync(path.join(root, "README.md"), "utf8").split("\n")
+    .filter((line) => /^\| [1-4] \|/.test(line))
+    .map((line) => line.split("|").slice(3, 9).map((cell) => cell.trim()));
+  for (const locale of ["en-GB", "pt-PT"]) {
+    const context = await browser.newContext({ locale });
+    const page = await Open(context, `${base}/?clock=${kClock}`);
+    await Settle(page, 0);
+    await page.locator("#key-table").waitFor({ state: "visible" });
+    const text = await page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      tagline: document.getElementById("tagline").textContent,
+      keys: [...document.querySelectorAll("#key-table tbody tr")]
+        .map((row) => [...row.cells].slice(2).map((cell) => cell.textContent)),
+    }));
+    const language = locale.slice(0, 2);
+    Check(`${locale}: the page in its language, the key table the README's`,
+      text.lang === language && text.tagline.startsWith(language === "pt" ? "Dois" : "Two") &&
+        JSON.stringify(text.keys) === JSON.stringify(readme), JSON.stringify({ text, readme }));
+    await context.close();
+  }
+}
+
 // A session's recording is kept as it goes: after a reload the page offers it.
 async function KeptRecording(context, base) {
   const page = await Open(context, `${base}/?clock=${kClock}`);
@@ -643,6 +668,7 @@ try {
   await PhoneByTaps(browser, base);
   await SeatsPanel(await browser.newContext({ viewport: { width: 1280, height: 800 } }), base);
   await KeptRecording(await browser.newContext(), base);
+  await PageText(browser, base);
   await AgainstTheComputer(context, base);
   await WithoutDataFiles(context, base);
   await Offline(await browser.newContext(), base);
