@@ -82,7 +82,7 @@
     const style = getComputedStyle(play);
     let width = play.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     let room = height;
-    if (touch && landscape) width -= Math.min(2 * 200, width * 0.45);  // a pad either side
+    if (touch && landscape) width -= Math.min(2 * 180, width * 0.45);  // a pad either side
     else if (touch) room = height - Math.min(330, height * 0.45);       // the pads below
     width = Math.max(160, Math.min(width, (room * 4) / 3));
     return { width, height: (width * 3) / 4 };
