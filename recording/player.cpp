@@ -7,6 +7,8 @@ namespace {
 struct Player {
     std::vector<RecordedEntry> entries;
     std::size_t next = 0;
+    bool cut = false;
+    bool cutReached = false;
 };
 
 Player player;
@@ -21,10 +23,18 @@ bool Due(const key_entry::Moment& at, const key_entry::Moment& now) {
 void EnterDue(const key_entry::Moment& now) {
     while (player.next < player.entries.size() && Due(player.entries[player.next].moment, now))
         key_entry::Enter(player.entries[player.next++].entry);
+    // Past the last entry's call, a cut recording no longer knows what was pressed.
+    if (player.cut && PlayedAll() &&
+        (player.entries.empty() || now.call > player.entries.back().moment.call))
+        player.cutReached = true;
 }
 
 std::optional<std::uint64_t> NextClockInCall(std::uint64_t call) {
-    if (player.next == player.entries.size()) return std::nullopt;
+    if (player.next == player.entries.size()) {
+        // Blocked for a key that a cut recording cannot give.
+        if (player.cut) player.cutReached = true;
+        return std::nullopt;
+    }
     const key_entry::Moment& at = player.entries[player.next].moment;
     if (at.call > call) return std::nullopt;
     return at.clockMs;
@@ -32,14 +42,20 @@ std::optional<std::uint64_t> NextClockInCall(std::uint64_t call) {
 
 }  // namespace
 
-void Play(std::vector<RecordedEntry> entries) {
+void Play(std::vector<RecordedEntry> entries, bool cut) {
     player.entries = std::move(entries);
     player.next = 0;
+    player.cut = cut;
+    player.cutReached = false;
     key_entry::SetSource({.enterDue = &EnterDue, .nextClockInCall = &NextClockInCall});
 }
 
 bool PlayedAll() {
     return player.next == player.entries.size();
+}
+
+bool CutReached() {
+    return player.cutReached;
 }
 
 }  // namespace recording

@@ -9,9 +9,15 @@
 namespace recording {
 
 // Installs the entries as the key entry's source (after key_entry::Reset, which removes it).
-void Play(std::vector<RecordedEntry> entries);
+// `cut`: the recording was cut short after its last entry (see Recording::cut).
+void Play(std::vector<RecordedEntry> entries, bool cut = false);
 
 // Whether every recorded entry has entered.
 bool PlayedAll();
+
+// A cut recording has reached its cut: every entry has entered and the run is past the last
+// one's host call, or blocked for a key at it. The host ends the replay there with a message
+// rather than run on without the keys that were lost.
+bool CutReached();
 
 }  // namespace recording

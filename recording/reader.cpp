@@ -86,6 +86,9 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
         error = {lineNumber, std::move(message)};
         return false;
     };
+    // An editor's UTF-8 byte-order mark is no part of the first line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -97,8 +100,10 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const auto words = Words(line);
         const std::string_view command = words.empty() ? std::string_view{} : words[0];
-        const bool ours =
-            command == "recording" || command == "clock" || command == "seat" || command == "enter";
+        const bool ours = command == "recording" || command == "clock" || command == "seat" ||
+                          command == "enter" || command == "cut";
+        if (out.cut && !command.empty() && command[0] != '#')
+            return fail("nothing comes after the cut line: the recording ends there");
         if (!ours) {
             if (!command.empty() && command[0] != '#') anyScript = true;
             scriptLines.append(raw);
@@ -123,7 +128,10 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
             return fail(std::string(command) + " belongs in a recording: 'recording " +
                         std::to_string(kVersion) + "' comes first");
 
-        if (command == "clock") {
+        if (command == "cut") {
+            if (words.size() != 1) return fail("cut takes nothing");
+            out.cut = true;
+        } else if (command == "clock") {
             if (out.header.startGiven) return fail("a second clock line");
             if (!out.entries.empty()) return fail("clock comes before the entries");
             if (words.size() != 2 || !ParseTimeOfDay(words[1], out.header.startHundredths))
@@ -146,6 +154,10 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
             const auto clock = words.size() == 5 ? Number<std::uint64_t>(words[2]) : std::nullopt;
             if (!call || !clock)
                 return fail("enter takes a call number, a clock, an origin and a key");
+            if (*call >= kCallLimit || *clock >= kClockLimitMs)
+                return fail("this entry's moment is past any session's: call below " +
+                            std::to_string(kCallLimit) + ", clock below " +
+                            std::to_string(kClockLimitMs) + " ms");
             recorded.moment = {*clock, *call};
             if (!ReadOrigin(words[3], recorded.entry))
                 return fail("unknown origin '" + std::string(words[3]) + "'");

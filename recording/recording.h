@@ -2,6 +2,7 @@
 // with the moment it entered. The text form is described in docs/recording.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,16 @@
 namespace recording {
 
 inline constexpr int kVersion = 1;
+
+// The largest recording any host reads or writes. A four-player session with three bots takes a
+// few MB; at this size the writer stops, so that every recording it makes can be read back.
+inline constexpr std::size_t kSizeLimit = std::size_t{256} << 20;
+
+// The moments a session can reach: the program clock below about 34 years, the host calls below
+// 2^53 (a whole number a web page's numbers still hold exactly). A recording naming a moment past
+// them is damaged; no host has to count that far.
+inline constexpr std::uint64_t kClockLimitMs = std::uint64_t{1} << 40;
+inline constexpr std::uint64_t kCallLimit = std::uint64_t{1} << 53;
 
 // Who sat at a cycle besides the keyboard: a computer player and its level, or a pad.
 struct Seat {
@@ -35,6 +46,7 @@ struct RecordedEntry {
 
 struct Recording {
     bool isRecording = false;  // the file has its `recording` line; a plain script has not
+    bool cut = false;  // the file ends in a `cut` line: entries after its last one were lost
     Header header;
     std::vector<RecordedEntry> entries;  // in the order they entered
 };

@@ -1,5 +1,7 @@
 // Writes a recording as the session goes: the header first, then every entry the moment it
-// enters the buffer, flushed at once, so that a session cut short keeps every key up to its end.
+// enters the buffer, written at once, so that a session cut short keeps every key up to its end.
+// Until the recording stops, the file ends in a `cut` line; the first write that fails (a full
+// disk) or the size limit ends the recording there, said once on standard error.
 #pragma once
 
 #include <string>
@@ -16,7 +18,9 @@ std::string EntryLine(const key_entry::Moment& moment, const key_entry::Entry& e
 // key_entry::Reset, which removes it). False, with `error` set, when the file cannot be made.
 bool StartRecording(const std::string& path, const Header& header, std::string& error);
 
-// Closes the file; false when any write to it failed.
-bool StopRecording();
+// Ends the recording whole (its `cut` line goes), or with `whole` false as cut (a replay that
+// stopped at its recording's cut), and closes the file; false when a write to it failed (the file
+// is then cut, and the failure was reported). Any thread.
+bool StopRecording(bool whole = true);
 
 }  // namespace recording

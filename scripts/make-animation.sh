@@ -13,6 +13,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 usage() { echo "usage: $0 RECORDING OUT.webp [--every MS] [--from MS] [--to MS] [--scale PERCENT]" >&2; exit 2; }
 (($# >= 2)) || usage
+why=
+if [[ ! -e "$1" ]]; then why="no such file"; elif [[ ! -f "$1" || ! -r "$1" ]]; then why="not a readable file"; fi
+[[ -z "$why" ]] || { echo "$0: cannot read the recording $1: $why" >&2; exit 2; }
 recording="$(realpath "$1")"
 out="$(realpath -m "$2")"
 shift 2

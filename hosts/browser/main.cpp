@@ -27,10 +27,17 @@ char keyCode[32];  // the KeyboardEvent.code of the key being pressed, written b
 // The session as a recording, which the page offers for download and the headless runner
 // replays to the same end.
 std::string session;
+bool sessionCut = false;  // it reached the size limit
 
 // The page keeps a log of when each key entered, and the recording.
 void TellPage(const key_entry::Moment& moment, const key_entry::Entry& entry) {
-    session += recording::EntryLine(moment, entry);
+    // At the recordings' size limit the recording ends, marked as cut, as on the desktop.
+    const std::string line = recording::EntryLine(moment, entry);
+    if (!sessionCut && session.size() + line.size() + 4 > recording::kSizeLimit) {
+        session += "cut\n";
+        sessionCut = true;
+    }
+    if (!sessionCut) session += line;
     browser::PageKeyEntered(static_cast<double>(moment.clockMs), static_cast<double>(moment.call),
                             entry.ctrlBreak, entry.key.character, entry.key.scanCode,
                             entry.origin == key_entry::Origin::Bot ? entry.seat : 0);
@@ -173,6 +180,7 @@ int main(int argc, char** argv) {
     }
     key_entry::SetStartTimeOfDay(header.startHundredths);
     session = recording::HeaderText(header);
+    sessionCut = false;
     key_entry::SetObserver(TellPage);
     browser::pacing.Start(browser::PageNow());
     RunProgram();

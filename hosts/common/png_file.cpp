@@ -2,14 +2,25 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include <string>
+
+#include "hosts/common/desktop_io.h"
 
 namespace png_file {
 
+namespace {
+
+void Append(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+}
+
+void Flush(png_structp) {}
+
+}  // namespace
+
 bool Write(const pc::Picture& picture, const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) return false;
+    // Made in memory, then written whole: a full disk or a signal never leaves part of a picture.
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -20,7 +31,7 @@ bool Write(const pc::Picture& picture, const std::string& path) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &bytes, &Append, &Flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -31,7 +42,7 @@ bool Write(const pc::Picture& picture, const std::string& path) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0 && !std::ferror(file.get());
+    return desktop::WriteFileWhole(path, bytes);
 }
 
 }  // namespace png_file

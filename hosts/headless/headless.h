@@ -18,6 +18,9 @@ struct ProgramEnded {
 inline constexpr int kStatusBadScript = 2;
 inline constexpr int kStatusNoMoreKeys = 3;
 inline constexpr int kStatusTimeLimit = 4;
+// The program ran, but a file it was asked for (a shot, a frame, the tone log, the recording, the
+// final shot) could not be written whole; in place of the program's own status.
+inline constexpr int kStatusOutputFailed = 5;
 
 struct Options {
     std::string outDir = ".";
@@ -25,6 +28,7 @@ struct Options {
     std::uint32_t clockStartHundredths = 0;
     std::uint64_t maxMs = 600000;
     std::uint64_t framesEvery = 0;  // a picture DIR/frame-MS.png every N program ms; 0 for none
+    std::string keysName = "the script";  // for messages about the keys' file
 };
 
 // Resets the clock and installs the script for a new run (also resets the simulated machine's
@@ -34,12 +38,15 @@ bool Start(const Options& options, Script script);
 // The screen as the run ended: `final.*` in the output folder, whatever ended it.
 void WriteFinalShot();
 
+// Whether a shot, a frame or the tone log could not be written during the run.
+bool OutputFailed();
+
 // Program time in milliseconds.
 std::uint64_t Now();
 
-// SIGINT and SIGTERM during a run: the handler only notes the signal, and the next host call stops
-// the run, so that the tone log, the shots and a recording are whole before the process ends by
-// that signal (InterruptSignal tells main which, 0 for none).
+// SIGINT, SIGTERM and SIGHUP during a run: the handler only notes the signal, and the next host
+// call (or the next frame picture) stops the run, so that the tone log, the shots and a recording
+// are whole before the process ends by that signal (InterruptSignal tells main which, 0 for none).
 void CatchInterrupts();
 int InterruptSignal();
 

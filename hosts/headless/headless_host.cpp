@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "hosts/common/desktop_io.h"
-#include "keyentry/key_entry.h"
 #include "hosts/common/program_folder.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
+#include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
+#include "recording/player.h"
 
 namespace headless {
 
@@ -22,8 +22,9 @@ struct Runner {
     Options options;
     Script script;
     std::size_t next = 0;  // the first script event not yet carried out
-    std::ofstream tones;
+    desktop::LineLog tones;
     std::uint64_t nextFrameMs = 0;  // the program time of the next frame picture
+    bool outputFailed = false;      // a shot, a frame or the tone log could not be written
 };
 
 Runner runner;
@@ -48,8 +49,10 @@ void Carry(const ScriptEvent& event) {
             key_entry::Enter({.ctrlBreak = true, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Shot:
-            if (!WriteShot(pc::machine.video, runner.options.outDir, event.shotName))
+            if (!WriteShot(pc::machine.video, runner.options.outDir, event.shotName)) {
                 std::fprintf(stderr, "headless: cannot write shot %s\n", event.shotName.c_str());
+                runner.outputFailed = true;
+            }
             break;
     }
 }
@@ -65,14 +68,23 @@ void CarryUntil(std::uint64_t until) {
 }
 
 // The screen shows what the program drew before it waited for as long as it waits: every frame
-// timed before `until` shows the video memory as it is now.
+// timed before `until` shows the video memory as it is now. A long wait makes many frames, so a
+// signal is looked at before each.
 void WriteFramesBefore(std::uint64_t until) {
     const std::uint64_t every = runner.options.framesEvery;
     if (every == 0) return;
-    for (; runner.nextFrameMs < until; runner.nextFrameMs += every)
-        if (!WriteFrame(pc::machine.video, runner.options.outDir, runner.nextFrameMs))
+    for (; runner.nextFrameMs < until; runner.nextFrameMs += every) {
+        StopIfInterrupted();
+        if (!WriteFrame(pc::machine.video, runner.options.outDir, runner.nextFrameMs)) {
             std::fprintf(stderr, "headless: cannot write frame %llu\n",
                          static_cast<unsigned long long>(runner.nextFrameMs));
+            runner.outputFailed = true;
+        }
+        if (runner.nextFrameMs > UINT64_MAX - every) {
+            runner.nextFrameMs = UINT64_MAX;  // the clock's end: no frame comes after it
+            break;
+        }
+    }
 }
 
 [[noreturn]] void Stop(int status) {
@@ -83,7 +95,24 @@ void WriteFramesBefore(std::uint64_t until) {
     WriteFramesBefore(runner.options.maxMs);
     CarryUntil(runner.options.maxMs);
     key_entry::SetClock(runner.options.maxMs);
+    std::fprintf(stderr,
+                 "headless: stopped at the time limit, %llu ms of program time (--max-ms)\n",
+                 static_cast<unsigned long long>(runner.options.maxMs));
     Stop(kStatusTimeLimit);
+}
+
+// A replay of a cut recording ends where the cut is: past it, the keys are not known.
+void StopIfCut() {
+    if (!recording::CutReached()) return;
+    std::fprintf(stderr, "headless: %s was cut short here; the replay ends where it does\n",
+                 runner.options.keysName.c_str());
+    Stop(kStatusNoMoreKeys);
+}
+
+// Every host call: the keys due now enter, a replay may reach its cut.
+void EnterDue() {
+    key_entry::EnterPosted();
+    StopIfCut();
 }
 
 }  // namespace
@@ -93,18 +122,27 @@ bool Start(const Options& options, Script script) {
     runner.script = std::move(script);
     runner.next = 0;
     runner.nextFrameMs = 0;
-    runner.tones = std::ofstream{};
-    if (options.writeTones) runner.tones.open(options.outDir + "/tones.log");
+    runner.outputFailed = false;
+    if (options.writeTones &&
+        !desktop::OpenLineLog(runner.tones, options.outDir + "/tones.log", "headless"))
+        return false;
+    if (!options.writeTones) runner.tones = {};
     pc::machine.keyboard.Clear();
     pc::machine.keyboard.ClearBreak();
     key_entry::Reset();
     key_entry::SetStartTimeOfDay(options.clockStartHundredths);
-    return !options.writeTones || runner.tones.is_open();
+    return true;
+}
+
+bool OutputFailed() {
+    return runner.outputFailed || runner.tones.failed;
 }
 
 void WriteFinalShot() {
-    if (!WriteShot(pc::machine.video, runner.options.outDir, "final"))
+    if (!WriteShot(pc::machine.video, runner.options.outDir, "final")) {
         std::fputs("headless: cannot write shot final\n", stderr);
+        runner.outputFailed = true;
+    }
 }
 
 std::uint64_t Now() {
@@ -115,7 +153,8 @@ void CatchInterrupts() {
     struct sigaction action {};
     action.sa_handler = NoteInterrupt;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // SIGHUP: the terminal closed; the run ends as on SIGTERM.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // A signal ignored from the start (a background job, nohup) stays ignored.
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
@@ -137,13 +176,14 @@ using headless::runner;
 // clock, then a recording's entries due, then the seat drivers'.
 void WaitMilliseconds(std::uint32_t ms) {
     headless::StopIfInterrupted();
-    const std::uint64_t until = headless::Now() + ms;
+    const std::uint64_t now = headless::Now();
+    const std::uint64_t until = now > UINT64_MAX - ms ? UINT64_MAX : now + ms;
     if (until > runner.options.maxMs) headless::StopAtTimeLimit();
     headless::WriteFramesBefore(until);
     key_entry::AdvanceClock(ms);
     key_entry::BeginCall();
     headless::CarryUntil(until);
-    key_entry::EnterPosted();
+    headless::EnterDue();
     key_entry::Drive();
 }
 
@@ -154,7 +194,7 @@ void WaitForKey(bool orBreak) {
     };
     key_entry::BeginCall();
     headless::CarryUntil(headless::Now());
-    key_entry::EnterPosted();
+    headless::EnterDue();
     key_entry::Drive();
     // Blocked: the clock jumps to whichever comes first, the script's next event or the
     // recording's next entry of this call.
@@ -162,6 +202,7 @@ void WaitForKey(bool orBreak) {
         const std::optional<std::uint64_t> recorded = key_entry::NextRecordedClock();
         const bool scripted = runner.next < runner.script.events.size();
         if (!scripted && !recorded) {
+            headless::StopIfCut();
             std::fputs("headless: no more keys\n", stderr);
             headless::Stop(headless::kStatusNoMoreKeys);
         }
@@ -173,7 +214,7 @@ void WaitForKey(bool orBreak) {
         headless::WriteFramesBefore(next);
         headless::CarryUntil(next);
         key_entry::SetClock(next);
-        key_entry::EnterPosted();
+        headless::EnterDue();
     }
 }
 
@@ -181,17 +222,15 @@ void PollKeyboard() {
     headless::StopIfInterrupted();
     key_entry::BeginCall();
     headless::CarryUntil(headless::Now());
-    key_entry::EnterPosted();
+    headless::EnterDue();
     key_entry::Drive();
 }
 
 void Speaker(int hz) {
-    if (!runner.tones.is_open()) return;
-    if (hz > 0)
-        runner.tones << headless::Now() << " on " << hz << '\n';
-    else
-        runner.tones << headless::Now() << " off\n";
-    runner.tones.flush();
+    if (runner.tones.fd < 0) return;
+    const std::string ms = std::to_string(headless::Now());
+    desktop::AppendLine(runner.tones,
+                        hz > 0 ? ms + " on " + std::to_string(hz) + "\n" : ms + " off\n");
 }
 
 std::uint32_t TimeOfDayHundredths() {
@@ -203,7 +242,7 @@ void WriteStdout(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    return desktop::ReadWholeFile(desktop::ProgramFile(name));
+    return desktop::ReadProgramFile(name, "headless");
 }
 
 void Exit(int code) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "game/program.h"
 #include "hosts/common/desktop_io.h"
 #include "hosts/common/standard_streams.h"
+#include "hosts/common/usage.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "platform/devices/machine.h"
@@ -28,12 +30,21 @@ constexpr const char* kUsage =
     "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
     "                         [--bot N[:random|easy|normal|hard]]... [--bot-seed S]\n";
 
-constexpr std::size_t kScriptCeiling = std::size_t{256} << 20;
+// A script and a recording arrive by the same option; they share the recordings' limit.
+constexpr std::size_t kScriptCeiling = recording::kSizeLimit;
 
+// Digits only: no sign, no blanks, nothing past 2^64 - 1.
 bool ParseCount(const std::string& value, std::uint64_t& count) {
-    char* end = nullptr;
-    count = std::strtoull(value.c_str(), &end, 10);
-    return !value.empty() && *end == 0 && value[0] != '-' && value[0] != '+';
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+    return !value.empty() && ec == std::errc{} && end == value.data() + value.size();
+}
+
+// Every option takes a value; an unknown one is named as such, wherever it stands.
+bool KnownOption(const std::string& arg) {
+    for (const char* known : {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record",
+                              "--final-shot", "--bot", "--bot-seed", "--pad"})
+        if (arg == known) return true;
+    return false;
 }
 
 // The script from a file, or from standard input for "-": a missing file, a folder or a closed
@@ -57,15 +68,37 @@ bool ReadScriptText(const std::string& path, unsigned closedAtStart, std::string
     if (!fromStdin) ::close(fd);
     if (!bytes) {
         why = "cannot read " + name + ": " +
-              (error != 0 ? std::strerror(error) : std::string("larger than 256 MB"));
+              (error != 0 ? std::strerror(error) : desktop::TooLarge(kScriptCeiling));
         return false;
     }
     text.assign(bytes->begin(), bytes->end());
     return true;
 }
 
+// What each option does, a row an option (a row with no option goes on from the one above).
+constexpr desktop::UsageLine kOptionLines[] = {
+    {"--keys FILE", "the key script, or a recording, to run (- for standard input)"},
+    {"--out DIR", "the folder for the shots and tones.log (made if missing; without it"},
+    {"", "shots go to the current directory and no tones.log is written)"},
+    {"--clock HH:MM:SS[.hh]", "the time of day at program time 0 (default 00:00:00)"},
+    {"--max-ms N", "stop after N ms of program time (default 600000 for a script; a"},
+    {"", "recording runs to its end; exit code 4)"},
+    {"--record FILE", "record the run's keys to FILE"},
+    {"--frames N", "write DIR/frame-MS.png every N ms of program time"},
+    {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
+    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
+    {"", "random is the yardstick that turns at random)"},
+    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--help", "print this help and exit"},
+    {"--version", "print the version and exit"},
+};
+
+std::string Usage() {
+    return kUsage + desktop::OptionLines(kOptionLines);
+}
+
 int Fail(const std::string& message) {
-    std::cerr << "headless: " << message << '\n' << kUsage;
+    std::cerr << "headless: " << message << '\n' << Usage();
     return headless::kStatusBadScript;
 }
 
@@ -73,6 +106,13 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     const unsigned closedAtStart = desktop::GuardStandardStreams();
+    // --help and --version answer alone, in the place of any option (each takes a value).
+    for (int i = 1; i < argc; i += 2) {
+        const std::string arg = argv[i];
+        if (arg == "--help") return desktop::PrintToStdout(Usage(), "headless");
+        if (arg == "--version")
+            return desktop::PrintToStdout(desktop::VersionText("brimvolt-headless"), "headless");
+    }
     headless::Options options;
     seats::SeatOptions seatOptions;
     std::string keysPath;
@@ -80,10 +120,15 @@ int main(int argc, char** argv) {
     std::string finalShotPath;
     bool outGiven = false;
     bool clockGiven = false;
+    bool maxMsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!KnownOption(arg)) return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
+        if (value.empty() &&
+            (arg == "--keys" || arg == "--out" || arg == "--record" || arg == "--final-shot"))
+            return Fail(arg + " needs a file name");
         std::string seatError;
         const seats::Taken seat = seats::TakeSeatOption(arg, value, seatOptions, seatError);
         if (seat == seats::Taken::Bad) return Fail(seatError);
@@ -99,6 +144,7 @@ int main(int argc, char** argv) {
             clockGiven = true;
         } else if (arg == "--max-ms") {
             if (!ParseCount(value, options.maxMs)) return Fail("--max-ms takes a number");
+            maxMsGiven = true;
         } else if (arg == "--frames") {
             if (!ParseCount(value, options.framesEvery) || options.framesEvery == 0)
                 return Fail("--frames takes a number of milliseconds above 0");
@@ -137,6 +183,9 @@ int main(int argc, char** argv) {
     }
     if (recorded.header.startGiven && !clockGiven)
         options.clockStartHundredths = recorded.header.startHundredths;
+    // A replay runs to the recording's end; the time limit guards scripts that never end.
+    if (recorded.isRecording && !maxMsGiven) options.maxMs = UINT64_MAX;
+    options.keysName = keysPath == "-" ? "standard input" : source;
     std::error_code error;
     if (outGiven && !std::filesystem::is_directory(options.outDir) &&
         !std::filesystem::create_directories(options.outDir, error))
@@ -148,7 +197,7 @@ int main(int argc, char** argv) {
     }
     // A replay enters the bots' recorded keys; the bots themselves play only in a live run.
     if (recorded.isRecording)
-        recording::Play(std::move(recorded.entries));
+        recording::Play(std::move(recorded.entries), recorded.cut);
     else
         seats::InstallBots(seatOptions.bots, seatOptions.seed);
     if (!recordPath.empty()) {
@@ -168,13 +217,19 @@ int main(int argc, char** argv) {
         headless::WriteFinalShot();
     }
     std::fflush(stdout);
-    if (!recording::StopRecording()) std::cerr << "headless: cannot write " << recordPath << '\n';
-    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath))
-        std::cerr << "headless: cannot write " << finalShotPath << '\n';
+    // The recording's writer has said why it failed.
+    bool outputFailed = headless::OutputFailed();
+    // A replay that stopped at its recording's cut is recorded as cut again.
+    if (!recording::StopRecording(!recording::CutReached())) outputFailed = true;
+    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath)) {
+        std::cerr << "headless: cannot write " << finalShotPath << ": " << std::strerror(errno)
+                  << '\n';
+        outputFailed = true;
+    }
     // Its files whole, the run ends by the signal that stopped it, as the shell expects.
     if (const int signal = headless::InterruptSignal(); signal != 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    return code;
+    return outputFailed ? headless::kStatusOutputFailed : code;
 }

@@ -1,8 +1,9 @@
 #include "hosts/headless/shots.h"
 
 #include <cstdio>
-#include <fstream>
+#include <string_view>
 
+#include "hosts/common/desktop_io.h"
 #include "hosts/common/png_file.h"
 #include "platform/cp850.h"
 #include "platform/devices/scanout.h"
@@ -12,9 +13,8 @@ namespace headless {
 namespace {
 
 bool WriteText(const pc::Video& video, const std::string& base) {
-    std::ofstream txt(base + ".txt", std::ios::binary);
-    std::ofstream attr(base + ".attr", std::ios::binary);
     static const char* kHex = "0123456789abcdef";
+    std::string txt, attr;
     for (int row = 0; row < video.TextRows(); ++row) {
         std::string chars, attrs;
         for (int col = 0; col < pc::kTextColumns; ++col) {
@@ -30,10 +30,11 @@ bool WriteText(const pc::Video& video, const std::string& base) {
             if (c == '\0') c = ' ';
         while (!utf8.empty() && utf8.back() == ' ')
             utf8.pop_back();
-        txt << utf8 << '\n';
-        attr << attrs << '\n';
+        txt += utf8 + '\n';
+        attr += attrs + '\n';
     }
-    return static_cast<bool>(txt) && static_cast<bool>(attr);
+    const bool txtWritten = desktop::WriteFileWhole(base + ".txt", txt);
+    return desktop::WriteFileWhole(base + ".attr", attr) && txtWritten;
 }
 
 }  // namespace
@@ -56,10 +57,9 @@ bool WriteShot(const pc::Video& video, const std::string& dir, const std::string
     pc::ScanOut(video, picture, false);
     bool ok = png_file::Write(picture, base + ".png");
     if (video.mode == pc::VideoMode::Graphics) {
-        std::ofstream pix(base + ".pix", std::ios::binary);
-        pix.write(reinterpret_cast<const char*>(video.pixels.data()),
-                  static_cast<std::streamsize>(video.pixels.size()));
-        ok = ok && static_cast<bool>(pix);
+        const std::string_view pixels(reinterpret_cast<const char*>(video.pixels.data()),
+                                      video.pixels.size());
+        ok = desktop::WriteFileWhole(base + ".pix", pixels) && ok;
     } else {
         ok = WriteText(video, base) && ok;
     }

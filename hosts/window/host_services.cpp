@@ -7,19 +7,35 @@
 #include <thread>
 
 #include "hosts/common/desktop_io.h"
-#include "keyentry/key_entry.h"
 #include "hosts/common/precise_wait.h"
 #include "hosts/common/program_folder.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
+#include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
+#include "recording/player.h"
 
 namespace {
 
 // Beyond this a late wait (the machine stalled) is not made up: the game carries on from now.
 constexpr auto kMaxMadeUp = std::chrono::milliseconds(100);
+
+// A replay of a cut recording ends where the cut is: the window stays as it is until closed.
+void StopIfCut() {
+    if (!recording::CutReached()) return;
+    std::fprintf(stderr, "brimvolt: %s was cut short here; the replay ends where it does\n",
+                 window::state.replayName.c_str());
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Every host call: the keys due now enter, a replay may reach its cut.
+void EnterDue() {
+    key_entry::EnterPosted();
+    StopIfCut();
+}
 
 }  // namespace
 
@@ -40,7 +56,7 @@ void WaitMilliseconds(std::uint32_t ms) {
     }
     key_entry::AdvanceClock(ms);
     key_entry::BeginCall();
-    key_entry::EnterPosted();
+    EnterDue();
     key_entry::Drive();
 }
 
@@ -48,7 +64,7 @@ void WaitForKey(bool orBreak) {
     window::PublishFrame(true);
     window::state.waitLateness = {};
     key_entry::BeginCall();
-    key_entry::EnterPosted();
+    EnterDue();
     key_entry::Drive();
     auto ready = [orBreak] {
         return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
@@ -60,6 +76,7 @@ void WaitForKey(bool orBreak) {
     // when the recording has none, it has ended, and the window stays as it is.
     while (key_entry::Replaying() && !ready()) {
         const std::optional<std::uint64_t> next = key_entry::NextRecordedClock();
+        StopIfCut();
         if (!next) {
             std::this_thread::sleep_for(std::chrono::hours(1));
             continue;
@@ -67,7 +84,7 @@ void WaitForKey(bool orBreak) {
         std::this_thread::sleep_until(
             start + std::chrono::milliseconds(std::max(*next, startClock) - startClock));
         key_entry::SetClock(*next);
-        key_entry::EnterPosted();
+        EnterDue();
     }
     while (!ready()) {
         key_entry::WaitForPosted(1000);
@@ -81,19 +98,16 @@ void WaitForKey(bool orBreak) {
 void PollKeyboard() {
     window::PublishFrame(false);
     key_entry::BeginCall();
-    key_entry::EnterPosted();
+    EnterDue();
     key_entry::Drive();
 }
 
 void Speaker(int hz) {
     window::SetSpeaker(hz, key_entry::Now().clockMs);
-    if (std::FILE* log = window::state.tonesLog) {
-        const auto ms = static_cast<unsigned long long>(key_entry::Now().clockMs);
-        if (hz > 0)
-            std::fprintf(log, "%llu on %d\n", ms, hz);
-        else
-            std::fprintf(log, "%llu off\n", ms);
-        std::fflush(log);
+    desktop::LineLog& log = window::state.tonesLog;
+    if (log.fd >= 0) {
+        const std::string ms = std::to_string(key_entry::Now().clockMs);
+        desktop::AppendLine(log, hz > 0 ? ms + " on " + std::to_string(hz) + "\n" : ms + " off\n");
     }
 }
 
@@ -106,7 +120,7 @@ void WriteStdout(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    return desktop::ReadWholeFile(desktop::ProgramFile(name));
+    return desktop::ReadProgramFile(name, "brimvolt");
 }
 
 void Exit(int code) {

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "hosts/common/desktop_io.h"
 #include "hosts/window/damage.h"
 #include "platform/devices/video.h"
 
@@ -39,11 +41,12 @@ struct HostState {
     bool sdlUp = false;
     Uint32 frameEvent = 0;
     Uint32 gameEndedEvent = 0;
-    std::atomic<bool> interrupted{false};  // SIGINT or SIGTERM arrived
+    std::atomic<bool> interrupted{false};  // SIGINT, SIGTERM or SIGHUP arrived
 
     // How late the program's last wait came back, to be made up (game thread only).
     std::chrono::steady_clock::duration waitLateness{};
-    std::FILE* tonesLog = nullptr;  // --tones-log; written on the game thread only
+    desktop::LineLog tonesLog;  // --tones-log; written on the game thread only
+    std::string replayName;     // --replay's file, for messages
 };
 
 extern HostState state;

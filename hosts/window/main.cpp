@@ -5,15 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
 
 #include "game/program.h"
-#include "keyentry/key_entry.h"
 #include "hosts/common/png_file.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/window/display_lost.h"
@@ -27,8 +28,11 @@
 #include "hosts/window/session_keys.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
+#include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "platform/devices/pc_keyboard.h"
+#include "recording/player.h"
+#include "recording/writer.h"
 
 namespace {
 
@@ -37,9 +41,17 @@ using window::state;
 // A PC's text cursor blinks at a sixteenth of the 70 Hz frame rate.
 constexpr Uint32 kCursorHalfPeriodMs = 114;
 constexpr int kInterruptedExitCode = 255;
+// The program ran, but a file it was asked for (the recording, the tone log, the final shot)
+// could not be written whole; in place of the program's own exit code.
+constexpr int kOutputFailedExitCode = 5;
 // How long the title tells where a screenshot went.
 constexpr Uint32 kTitleNoticeMs = 4000;
 constexpr const char* kTitle = "BrimVOLT";
+
+// How long the notice over the picture tells it too.
+constexpr Uint32 kPictureNoticeMs = 2000;
+// The window's class, which the desktop entry's StartupWMClass names.
+constexpr const char* kWindowClass = "brimvolt";
 
 window::Options options;
 window::SessionKeys sessionKeys;
@@ -55,7 +67,8 @@ struct Loop {
     // drawing (while it keeps drawing, each refresh takes what it drew, unannounced).
     bool frameWaiting = false;
     int exitCode = 0;
-    Uint32 titleBackAt = 0;  // when the title notice goes, or 0
+    Uint32 titleBackAt = 0;   // when the title notice goes, or 0
+    Uint32 noticeGoesAt = 0;  // when the notice over the picture goes, or 0
 };
 
 void RunGame() {
@@ -71,13 +84,15 @@ void RunGame() {
     window::NotifyMainThread(state.gameEndedEvent);
 }
 
-// SIGINT and SIGTERM are taken by a thread of their own, which asks the main thread to quit; a
-// signal handler could not wake the main thread's event wait from another thread.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) are taken by a thread of their own, which asks
+// the main thread to quit; a signal handler could not wake the main thread's event wait from
+// another thread.
 void WatchForInterrupts() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // every thread started from here on too
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::thread([signals] {
@@ -99,23 +114,37 @@ void CloseWindowAndSound(window::Screen& screen) {
 }
 
 // --final-shot: the last picture shown, at its native size, without the blinking cursor.
-void WriteFinalShot() {
-    if (options.finalShot.empty()) return;
+bool WriteFinalShot() {
+    if (options.finalShot.empty()) return true;
     pc::Picture picture;
     pc::ScanOut(shown, picture, false);
-    if (!png_file::Write(picture, options.finalShot))
-        std::fprintf(stderr, "brimvolt: cannot write %s\n", options.finalShot.c_str());
+    if (png_file::Write(picture, options.finalShot)) return true;
+    std::fprintf(stderr, "brimvolt: cannot write %s: %s\n", options.finalShot.c_str(),
+                 std::strerror(errno));
+    return false;
+}
+
+// The session's files finished: the recording made whole, the final shot written. False when
+// any of them, or the tone log, could not be written.
+bool FinishOutput() {
+    // A replay that stopped at its recording's cut is recorded as cut again.
+    const bool recorded = recording::StopRecording(!recording::CutReached());
+    const bool shot = WriteFinalShot();
+    return recorded && shot && !state.tonesLog.failed;
 }
 
 // Print Screen: like on a PC, it puts nothing in the keyboard buffer.
 void SaveScreenshot(window::Screen& screen, Loop& loop) {
     const std::string folder = window::PicturesFolder();
     const std::string path = window::SaveScreenshot(screen.picture, folder);
-    const std::string title = path.empty()
-                                  ? std::string(kTitle) + " - cannot save the picture in " + folder
-                                  : std::string(kTitle) + " - picture saved as " + path;
+    const std::string notice =
+        path.empty() ? "cannot save the picture in " + folder : "picture saved as " + path;
+    const std::string title = std::string(kTitle) + " - " + notice;
     SDL_SetWindowTitle(screen.window, title.c_str());
     loop.titleBackAt = std::max<Uint32>(1, SDL_GetTicks() + kTitleNoticeMs);
+    // Also over the picture, for a player in full screen, who sees no title.
+    window::SetNotice(screen, notice);
+    loop.noticeGoesAt = std::max<Uint32>(1, SDL_GetTicks() + kPictureNoticeMs);
 }
 
 bool IsModifier(SDL_Scancode key) {
@@ -246,6 +275,7 @@ Loop RunEventLoop(window::Screen& screen) {
         if (shown.mode != pc::VideoMode::Graphics) wakeBy(nextBlink);
         if (loop.frameWaiting) wakeBy(lastShown + refreshMs);
         if (loop.titleBackAt != 0) wakeBy(loop.titleBackAt);
+        if (loop.noticeGoesAt != 0) wakeBy(loop.noticeGoesAt);
         SDL_Event event;
         bool got = false;
         if (!timed)
@@ -264,6 +294,10 @@ Loop RunEventLoop(window::Screen& screen) {
         if (loop.titleBackAt != 0 && SDL_TICKS_PASSED(now, loop.titleBackAt)) {
             SDL_SetWindowTitle(screen.window, kTitle);
             loop.titleBackAt = 0;
+        }
+        if (loop.noticeGoesAt != 0 && SDL_TICKS_PASSED(now, loop.noticeGoesAt)) {
+            window::SetNotice(screen, "");
+            loop.noticeGoesAt = 0;
         }
         if (shown.mode != pc::VideoMode::Graphics && SDL_TICKS_PASSED(now, nextBlink)) {
             cursorOn = !cursorOn;
@@ -311,15 +345,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimvolt: %s\n%s", optionError.c_str(), window::Usage().c_str());
         return 2;
     }
+    if (options.help || options.version) return window::AnswerHelpOrVersion(options);
     if (!window::LoadSessionKeys(options, sessionKeys)) return 2;
-    if (!options.tonesLog.empty()) {
-        state.tonesLog = std::fopen(options.tonesLog.c_str(), "w");
-        if (state.tonesLog == nullptr) {
-            std::fprintf(stderr, "brimvolt: cannot write %s\n", options.tonesLog.c_str());
-            return 2;
-        }
+    state.replayName = options.replay;
+    if (!options.tonesLog.empty() &&
+        !desktop::OpenLineLog(state.tonesLog, options.tonesLog, "brimvolt")) {
+        std::fprintf(stderr, "brimvolt: cannot write %s: %s\n", options.tonesLog.c_str(),
+                     std::strerror(errno));
+        return 2;
     }
     WatchForInterrupts();
+    // The window's class whatever the command is called; on Wayland the app id.
+    setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
     const int standardError = window::SilenceStandardError();
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
     window::RestoreStandardError(standardError);
@@ -340,7 +378,7 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
-    window::EndOnLostDisplay(WriteFinalShot);
+    window::EndOnLostDisplay([] { FinishOutput(); });
     SDL_StopTextInput();  // keys are read as keys; no input method in between
     const Uint32 events = SDL_RegisterEvents(2);
     state.frameEvent = events;
@@ -364,15 +402,15 @@ int main(int argc, char** argv) {
         // not waited for, nor are SDL's own threads (the window goes, the process ends, the
         // system takes back the rest).
         CloseWindowAndSound(screen);
-        WriteFinalShot();
-        _exit(loop.replayStopped ? 0 : kInterruptedExitCode);
+        const bool written = FinishOutput();
+        _exit(!loop.replayStopped ? kInterruptedExitCode : written ? 0 : kOutputFailedExitCode);
     }
     game.join();
     window::Damage damage;
     window::TakeFrame(shown, damage);  // the very last picture, should it not have been shown yet
     CloseWindowAndSound(screen);
-    WriteFinalShot();
+    const bool written = FinishOutput();
     window::CloseGamepads();
     SDL_Quit();
-    return loop.exitCode;
+    return written ? loop.exitCode : kOutputFailedExitCode;
 }

@@ -1,5 +1,10 @@
 #include "hosts/window/options.h"
 
+#include <iterator>
+#include <vector>
+
+#include "hosts/common/usage.h"
+
 namespace window {
 namespace {
 
@@ -18,11 +23,25 @@ constexpr FileOption kFileOptions[] = {
     {"--replay", &Options::replay, "play the recording FILE back in real time (Esc stops it)"},
 };
 
+// The rest of the usage, a row an option.
+constexpr desktop::UsageLine kUsageLines[] = {
+    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
+    {"", "random is the yardstick that turns at random)"},
+    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--pad N=M", "gamepad M (counted from 1 as they are plugged in) drives cycle N"},
+    {"--help", "print this help and exit"},
+    {"--version", "print the version and exit"},
+};
+
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "--version") {
+            (arg == "--help" ? options.help : options.version) = true;
+            return true;
+        }
         if (arg == "--bot" || arg == "--bot-seed" || arg == "--pad") {
             if (i + 1 >= argc) {
                 error = "missing value for " + arg;
@@ -49,18 +68,19 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
 }
 
 std::string Usage() {
-    std::string usage = "usage: brimvolt";
+    std::vector<std::string> fileOptions;
     for (const FileOption& option : kFileOptions)
-        usage += std::string(" [") + option.name + " FILE]";
-    usage += std::string("\n               ") + seats::kSeatUsage + "\n";
-    for (const FileOption& option : kFileOptions)
-        usage += std::string("  ") + option.name + " FILE  " + option.help + "\n";
-    usage +=
-        "  --bot N[:LEVEL]  a computer player drives cycle N (LEVEL easy, normal or hard;\n"
-        "                   random is the yardstick that turns at random)\n"
-        "  --bot-seed S     the computer players' seed (the same seed, the same game)\n"
-        "  --pad N=M        gamepad M (counted from 1 as they are plugged in) drives cycle N\n";
-    return usage;
+        fileOptions.push_back(option.name + std::string(" FILE"));
+    std::vector<desktop::UsageLine> lines;
+    for (std::size_t i = 0; i < fileOptions.size(); ++i)
+        lines.push_back({fileOptions[i].c_str(), kFileOptions[i].help});
+    lines.insert(lines.end(), std::begin(kUsageLines), std::end(kUsageLines));
+    return desktop::UsageText("brimvolt [OPTION]...", lines);
+}
+
+int AnswerHelpOrVersion(const Options& options) {
+    return desktop::PrintToStdout(options.help ? Usage() : desktop::VersionText("brimvolt"),
+                                  "brimvolt");
 }
 
 }  // namespace window

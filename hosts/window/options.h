@@ -14,12 +14,17 @@ struct Options {
     std::string record;     // --record FILE: every key that enters the buffer, as it enters
     std::string replay;     // --replay FILE: a recording played in place of the keyboard
     seats::SeatOptions seats;  // --bot, --bot-seed, --pad: who drives which cycle
+    bool help = false;         // --help: the usage on standard output, nothing else
+    bool version = false;      // --version: the version on standard output, nothing else
 };
 
 // Reads argv into `options`; on a bad command line returns false with the reason in `error`.
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
-// One line per option, for the usage message.
+// The usage message, one line per option.
 std::string Usage();
+
+// --help or --version: writes the usage or the version to standard output; the exit code.
+int AnswerHelpOrVersion(const Options& options);
 
 }  // namespace window

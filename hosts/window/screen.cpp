@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hosts/window/icon.h"
+#include "hosts/window/notice.h"
 
 namespace window {
 namespace {
@@ -110,6 +111,14 @@ bool Prepare(Screen& screen) {
     return true;
 }
 
+// The notice, over the picture.
+void DrawNoticeOver(Screen& screen) {
+    screen.noticeBox = {0, 0, 0, 0};
+    if (screen.notice.empty()) return;
+    const Rect& t = screen.target;
+    screen.noticeBox = DrawNotice(screen.surface, {t.x, t.y, t.width, t.height}, screen.notice);
+}
+
 void DrawAll(Screen& screen, const pc::Video& video, bool cursorOn) {
     pc::ScanOut(video, screen.picture, cursorOn);
     screen.target = PictureRect(screen.surface->w, screen.surface->h);
@@ -120,6 +129,7 @@ void DrawAll(Screen& screen, const pc::Video& video, bool cursorOn) {
         Scale(screen, 0, screen.picture.width, 0, screen.picture.height);
         if (SDL_MUSTLOCK(screen.surface)) SDL_UnlockSurface(screen.surface);
     }
+    DrawNoticeOver(screen);
     SDL_UpdateWindowSurface(screen.window);
     screen.stale = false;
 }
@@ -203,6 +213,13 @@ void ShowPicture(Screen& screen, const pc::Video& video, bool cursorOn, const Da
         y = end;
     }
     if (SDL_MUSTLOCK(screen.surface)) SDL_UnlockSurface(screen.surface);
+    // A picture drawn over the notice gets it back on top.
+    const SDL_Rect box = screen.noticeBox;
+    if (std::any_of(rects.begin(), rects.end(),
+                    [&](const SDL_Rect& rect) { return SDL_HasIntersection(&rect, &box); })) {
+        DrawNoticeOver(screen);
+        rects.push_back(screen.noticeBox);
+    }
     if (rects.size() > static_cast<std::size_t>(kMaxRects))
         SDL_UpdateWindowSurface(screen.window);
     else if (!rects.empty())
@@ -231,6 +248,11 @@ void ToggleFullscreen(Screen& screen) {
     SDL_SetWindowFullscreen(screen.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
     SurfaceChanged(screen);
+}
+
+void SetNotice(Screen& screen, const std::string& text) {
+    screen.notice = text;
+    screen.stale = true;  // drawn, or taken away, with the whole picture
 }
 
 }  // namespace window

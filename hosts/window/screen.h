@@ -24,8 +24,10 @@ struct Screen {
     // surface column and row showing it (one more entry for the end).
     Rect target;
     std::vector<int> firstColumn, firstRow;
-    std::vector<int> sourceColumn;  // per surface column of the target: the native column shown
-    bool stale = true;              // the surface needs everything drawn again
+    std::vector<int> sourceColumn;   // per surface column of the target: the native column shown
+    bool stale = true;               // the surface needs everything drawn again
+    std::string notice;              // shown over the picture while not empty (see notice.h)
+    SDL_Rect noticeBox{0, 0, 0, 0};  // where it was drawn
 };
 
 // Opens the window; on failure returns false with the reason in `error`.
@@ -48,5 +50,8 @@ void KeepMinimumSize(Screen& screen);
 int RefreshIntervalMs(Screen& screen);
 
 void ToggleFullscreen(Screen& screen);
+
+// Shows `text` over the picture from the next ShowPicture on; an empty text takes it away.
+void SetNotice(Screen& screen, const std::string& text);
 
 }  // namespace window

@@ -12,9 +12,10 @@ namespace window {
 
 bool LoadSessionKeys(const Options& options, SessionKeys& keys) {
     if (options.replay.empty()) return true;
-    const auto bytes = desktop::ReadWholeFile(options.replay);
+    std::string why;
+    const auto bytes = desktop::ReadWholeFile(options.replay, recording::kSizeLimit, &why);
     if (!bytes) {
-        std::fprintf(stderr, "brimvolt: cannot read %s\n", options.replay.c_str());
+        std::fprintf(stderr, "brimvolt: cannot read %s: %s\n", options.replay.c_str(), why.c_str());
         return false;
     }
     recording::ReadError error;
@@ -34,7 +35,7 @@ bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t l
     key_entry::SetStartTimeOfDay(header.startHundredths);
     // A replay enters the bots' recorded keys; the bots themselves play only in a live session.
     if (keys.replaying) {
-        recording::Play(std::move(keys.replay.entries));
+        recording::Play(std::move(keys.replay.entries), keys.replay.cut);
     } else {
         seats::InstallBots(options.seats.bots, options.seats.seed);
         seats::AddRecordedSeats(options.seats, header);

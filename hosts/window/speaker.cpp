@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -125,8 +126,8 @@ void FillAudio(void*, Uint8* stream, int length) {
     voice.samplesDone += count;
 }
 
-void OpenDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+bool OpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_F32SYS;
@@ -135,17 +136,20 @@ void OpenDevice() {
     wanted.callback = FillAudio;
     SDL_AudioSpec obtained{};
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device == 0) return;
+    if (device == 0) return false;
     deviceOpen.store(true);
     SDL_PauseAudioDevice(device, 0);
+    return true;
 }
 
 }  // namespace
 
 void OpenSpeaker() {
     const int saved = SilenceStandardError();
-    OpenDevice();
+    const bool open = OpenDevice();
     RestoreStandardError(saved);
+    // The game plays on without sound; the player is told once why it is silent.
+    if (!open) std::fprintf(stderr, "brimvolt: no sound, playing silently: %s\n", SDL_GetError());
 }
 
 void CloseSpeaker() {

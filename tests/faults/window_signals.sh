@@ -1,6 +1,7 @@
 #!/bin/bash
-# SIGINT and SIGTERM reach the windowed game while it reads a key (the key help's delay prompt) and
-# while it waits (a match at 300 ms a tick): it ends at once with 255. With no audio device at all
+# SIGINT, SIGTERM and SIGHUP (a closed terminal) reach the windowed game while it reads a key (the
+# key help's delay prompt) and while it waits (a match at 300 ms a tick): it ends at once with 255,
+# its final shot written whole. With no audio device at all
 # the game plays on silently and still logs its tones.
 #   window_signals.sh GAME     (run in the folder with the data files)
 set -u
@@ -19,8 +20,9 @@ signal_at() {
     local name=$1 sig=$2
     shift 2
     xs_start_x || exit 1
-    SDL_AUDIODRIVER=none xs_start_game env --default-signal=INT,TERM "$game" \
-        --tones-log "$XS_WORK/tones.log"
+    rm -f "$XS_WORK/final.png"
+    SDL_AUDIODRIVER=none xs_start_game env --default-signal=INT,TERM,HUP "$game" \
+        --tones-log "$XS_WORK/tones.log" --final-shot "$XS_WORK/final.png"
     xs_wait_window || exit 1
     sleep 0.3
     xs_answer "$@"
@@ -32,11 +34,14 @@ signal_at() {
             fail "$name: still running 5 s after SIG$sig"
         elif [ "$XS_GAME_CODE" != 255 ]; then
             fail "$name: exit code $XS_GAME_CODE after SIG$sig, expected 255"
+        elif [ "$(tail -c 8 "$XS_WORK/final.png" 2>/dev/null | head -c 4)" != IEND ]; then
+            fail "$name: no whole final shot after SIG$sig"
         else
             echo "ok: $name (SIG$sig)"
         fi
     fi
     LAST_TONES=$(cat "$XS_WORK/tones.log" 2>/dev/null)
+    LAST_ERRORS=$(cat "$XS_WORK/game.err" 2>/dev/null)
     xs_stop_x
 }
 
@@ -44,7 +49,11 @@ signal_at "key read" INT
 signal_at "key read" TERM
 signal_at "wait" INT 300 sleep:0.5 2 sleep:1
 signal_at "wait" TERM 300 sleep:0.5 2 sleep:1
+signal_at "key read" HUP
+signal_at "wait" HUP 300 sleep:0.5 2 sleep:1
 # No audio device: a two-player match at 1 ms a tick ends in crashes whose tones are logged.
 signal_at "no audio device" TERM 1 sleep:0.5 2 sleep:3
 grep -q " on 1[0-4]0$" <<<"$LAST_TONES" || fail "no audio device: no crash tone logged"
+[[ $(grep -c "no sound, playing silently" <<<"$LAST_ERRORS") == 1 ]] ||
+    fail "no audio device: not said once on standard error: $LAST_ERRORS"
 ((failures == 0))

@@ -1,13 +1,17 @@
-// The whole program in the headless runner, driven by a fuzzed key script for up to a minute of
-// program time: it ends with one of the statuses the program and the runner give, and a run that
-// ends normally has said its farewell on the screen.
+// The whole program in the headless runner, driven by a fuzzed key script or recording (as the
+// runner reads --keys: the recording's lines, then the script's) for up to a minute of program
+// time: it ends with one of the statuses the program and the runner give, a run that ends
+// normally has said its farewell on the screen, and a cut recording never plays past its cut.
 #include <cstdint>
 #include <string>
 
 #include "game/program.h"
 #include "game/state.h"
 #include "hosts/headless/headless.h"
+#include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
+#include "recording/player.h"
+#include "recording/reader.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -36,13 +40,22 @@ bool SaidFarewell() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    recording::Recording recorded;
+    std::string scriptText;
+    recording::ReadError damaged;
+    if (!recording::Read(text, recorded, scriptText, damaged)) return 0;
     headless::Script script;
     headless::ScriptError bad;
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    if (!headless::ParseScript(text, script, bad)) return 0;
+    if (!headless::ParseScript(scriptText, script, bad)) return 0;
     ResetGameState();
     pc::machine.video = {};
-    headless::Start({.maxMs = 60000}, std::move(script));
+    headless::Start({.clockStartHundredths = recorded.header.startHundredths, .maxMs = 60000},
+                    std::move(script));
+    const bool cut = recorded.cut;
+    std::uint64_t lastCall = 0;
+    if (!recorded.entries.empty()) lastCall = recorded.entries.back().moment.call;
+    if (recorded.isRecording) recording::Play(std::move(recorded.entries), cut);
     int status = -1;
     try {
         RunProgram();
@@ -54,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 0 || status == 1 || status == 3 || status == 4 || status == 106 ||
                status == 255);
     if (status == 0) FUZZ_CHECK(SaidFarewell());
+    if (cut) FUZZ_CHECK(key_entry::Now().call <= lastCall + 1);
     return 0;
 }

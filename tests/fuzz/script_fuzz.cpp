@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(damaged.line >= 0 && damaged.line <= lines && !damaged.message.empty());
         return 0;
     }
-    // The recording's lines are blanked, not removed: the script's line numbers stay the text's.
-    const bool unfinished = !text.empty() && text.back() != '\n';
+    // The recording's lines are blanked, not removed: the script's line numbers stay the text's
+    // (a byte-order mark at the start is no part of them).
+    const bool marked = text.starts_with("\xEF\xBB\xBF");
+    const bool unfinished = text.size() > (marked ? 3u : 0u) && text.back() != '\n';
     FUZZ_CHECK(std::count(scriptText.begin(), scriptText.end(), '\n') ==
                std::count(text.begin(), text.end(), '\n') + (unfinished ? 1 : 0));
     headless::Script script;

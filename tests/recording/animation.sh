@@ -15,3 +15,11 @@ grep -q "Canvas size 320 x 240" <<<"$info" || { echo "not scaled: $info"; exit 1
 frames=$(grep -c "^Chunk ANMF" <<<"$(webpinfo "$work/a.webp")")
 ((frames >= 2 && frames <= 15)) || { echo "$frames frames for 15 pictures"; exit 1; }
 echo "animated: $frames frames"
+
+# A recording that cannot be read is said in one line, with the reason, before anything runs.
+for missing in "$work/none.rec" "$work"; do
+    BRIM_HEADLESS="$headless" "$here/scripts/make-animation.sh" "$missing" "$work/b.webp" \
+        2>"$work/err" && { echo "made an animation of $missing"; exit 1; }
+    [[ $(wc -l <"$work/err") == 1 ]] && grep -q "cannot read the recording $missing: " "$work/err" ||
+        { echo "for $missing: $(cat "$work/err")"; exit 1; }
+done

@@ -21,7 +21,8 @@ TEST(RecordingFormat, EntriesAndHeaderComeBackAsWritten) {
         {{1234, 98}, {.key = {0x00, 0x48}, .origin = Origin::Bot, .seat = 4}},
         {{1234, 99}, {.key = {0xFF, 0xFF}, .origin = Origin::Pad, .seat = 1}},
         {{1240, 99}, {.ctrlBreak = true, .origin = Origin::Keyboard}},
-        {{18446744073709551615ull, 100}, {.key = {0xE0, 0x00}, .origin = Origin::Keyboard}},
+        {{recording::kClockLimitMs - 1, recording::kCallLimit - 1},
+         {.key = {0xE0, 0x00}, .origin = Origin::Keyboard}},
     };
     std::string text = recording::HeaderText(header);
     for (const auto& e : entries)
@@ -58,6 +59,49 @@ TEST(RecordingFormat, ScriptLinesPassThroughInPlace) {
     // A plain script is no recording and passes whole.
     ASSERT_TRUE(recording::Read("type 10\nkey Enter\n", read, rest, error));
     EXPECT_FALSE(read.isRecording);
+    EXPECT_EQ(rest, "type 10\nkey Enter\n");
+}
+
+// Moments no session reaches, which would overflow a host's sums of time; the cut line that ends a
+// recording cut short; an editor's byte-order mark.
+TEST(RecordingFormat, ReadsOnlyWhatASessionCanWrite) {
+    const std::string big = std::to_string(recording::kClockLimitMs);
+    const std::string calls = std::to_string(recording::kCallLimit);
+    struct Case {
+        std::string text;
+        int badLine;  // 0: read, and `cut` tells whether it was cut
+        bool cut = false;
+    };
+    const Case cases[] = {
+        {"recording 1\nenter " + calls + " 0 keyboard 1C0D\n", 2},
+        {"recording 1\nenter 0 " + big + " keyboard 1C0D\n", 2},
+        {"recording 1\nenter 0 18446744073709551615 keyboard 1C0D\n", 2},
+        {"recording 1\nenter 0 9223372036854775808 keyboard 1C0D\n", 2},
+        {"recording 1\nenter 1 2 keyboard 1C0D\ncut\n", 0, true},
+        {"recording 1\ncut\n# a comment\n\n", 0, true},
+        {"recording 1\ncut\nenter 1 2 keyboard 1C0D\n", 3},
+        {"recording 1\ncut\ncut\n", 3},
+        {"recording 1\ncut now\n", 2},
+        {"cut\n", 1},
+        {"\xEF\xBB\xBFrecording 1\nenter 1 2 keyboard 1C0D\n", 0},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFrecording 1\n", 1},
+    };
+    for (const Case& c : cases) {
+        recording::Recording read;
+        recording::ReadError error;
+        const bool ok = recording::ReadRecordingOnly(c.text, read, error);
+        EXPECT_EQ(ok, c.badLine == 0) << c.text << error.message;
+        if (ok) {
+            EXPECT_EQ(read.cut, c.cut) << c.text;
+        } else {
+            EXPECT_EQ(error.line, c.badLine) << c.text << error.message;
+        }
+    }
+    // A key script with the mark reads as without it, line for line.
+    recording::Recording read;
+    std::string rest;
+    recording::ReadError error;
+    ASSERT_TRUE(recording::Read("\xEF\xBB\xBFtype 10\nkey Enter\n", read, rest, error));
     EXPECT_EQ(rest, "type 10\nkey Enter\n");
 }
 

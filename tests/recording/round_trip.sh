@@ -132,7 +132,7 @@ probe_clock() {
         (($(grep -c '^enter ' "$rec") > before)) && break
         sleep 0.005
     done
-    probe_ms=$(tail -n1 "$rec" | cut -d' ' -f3)
+    probe_ms=$(grep '^enter ' "$rec" | tail -n1 | cut -d' ' -f3)
 }
 
 # Presses `key` when the program clock reaches `target`.
@@ -183,8 +183,8 @@ wipe_session() {
 }
 
 # A session cut short by SIGKILL in the middle of a match keeps every key that entered before
-# it: each is on disk at once. The recording replays up to its end and on until the program
-# waits for a key it does not hold (exit 3).
+# it: each is on disk at once, and the file ends in its `cut` line. The replay stops where the
+# cut is, saying so, with exit 3.
 cut_session() {
     local out="$results/cut"
     mkdir -p "$out"
@@ -240,9 +240,11 @@ for n in $(seq 1 "$sessions") wipe; do
 done
 
 cut_entries=$(grep -c '^enter ' "$results/cut/keys.rec" 2>/dev/null)
-"$headless" --keys "$results/cut/keys.rec" --out "$results/cut/replay" >/dev/null 2>&1
+"$headless" --keys "$results/cut/keys.rec" --out "$results/cut/replay" >/dev/null 2>"$results/cut/replay.err"
 cut_code=$?
-if [[ ${cut_entries:-0} == 8 && $(tail -n1 "$results/cut/keys.rec") == *" keyboard 4800" && $cut_code == 3 ]]; then
+if [[ ${cut_entries:-0} == 8 && $(grep '^enter ' "$results/cut/keys.rec" | tail -n1) == *" keyboard 4800" &&
+    $(tail -n1 "$results/cut/keys.rec") == cut && $cut_code == 3 ]] &&
+    grep -q "was cut short here" "$results/cut/replay.err"; then
     echo "cut session: all $cut_entries entries kept after SIGKILL; replayed to its end"
 else
     echo "cut session: ${cut_entries:-no} entries kept, last '$(tail -n1 "$results/cut/keys.rec")', replay exit $cut_code"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package, end to end: CPack makes it from build/, it is installed on this machine,
-# the installed commands are run from another directory, and it is removed again, leaving the
-# machine as it was found. Needs root; skipped (77) otherwise, or when the package is installed
+# The Debian package, end to end: CPack makes it from build/, lintian finds nothing wrong with it
+# (any error or warning fails; the informational tags it may leave are the ones packaging/README.md
+# lists), it is installed on this machine, the installed commands are run from another directory,
+# and it is removed again, leaving the machine as it was found. Needs root; skipped (77) otherwise, or when the package is installed
 # already (a player's copy is not ours to replace).
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -15,7 +16,7 @@ if [[ $(dpkg-query -W -f='${Status}' brimvolt 2>/dev/null) == *"ok installed"* ]
     echo "skipped: brimvolt is installed on this machine already"
     exit 77
 fi
-for tool in cpack dpkg-shlibdeps; do
+for tool in cpack dpkg-shlibdeps lintian; do
     command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 # shellcheck source=../window/x_session.sh
@@ -50,13 +51,35 @@ control=$(dpkg-deb -f "$deb")
 grep -q '^Section: games$' <<<"$control" || fail "not in section games: $control"
 grep -q '^Depends: .*libsdl2-2.0-0' <<<"$control" || fail "no dependency on SDL: $control"
 
+echo "checking it with lintian"
+lintian -I -E --pedantic --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+(($? < 2)) || { cat "$work/lintian.log"; fail "lintian could not check the package"; }
+grep -v '^running with root privileges' "$work/lintian.log" >"$work/tags"
+if grep -q '^[EW]: ' "$work/tags"; then
+    cat "$work/tags"
+    fail "lintian finds errors or warnings in the package"
+fi
+# Every tag left is explained in packaging/README.md (a line starting with the tag's name in
+# backticks).
+while read -r _ _ tag _; do
+    grep -q "^| \`$tag\`" "$here/packaging/README.md" ||
+        fail "lintian's tag $tag is not explained in packaging/README.md"
+done < <(grep '^[A-Z]: ' "$work/tags")
+
 echo "installing it"
 installed=true
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 "$deb" \
     </dev/null >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "the package does not install"; }
-[[ $(command -v brimvolt) == /usr/bin/brimvolt ]] || fail "brimvolt is not the installed command"
-[[ $(command -v brimvolt-headless) == /usr/bin/brimvolt-headless ]] ||
+# A player's PATH holds /usr/games; root's may not.
+[[ ":$PATH:" == *:/usr/games:* ]] || PATH="$PATH:/usr/games"
+[[ $(command -v brimvolt) == /usr/games/brimvolt ]] || fail "brimvolt is not the installed command"
+[[ $(command -v brimvolt-headless) == /usr/games/brimvolt-headless ]] ||
     fail "brimvolt-headless is not the installed command"
+entry=/usr/share/applications/org.brimvolt.BrimVOLT.desktop
+grep -qx 'Exec=/usr/games/brimvolt' "$entry" || fail "the menu entry does not start /usr/games/brimvolt"
+[[ -f /usr/share/doc/brimvolt/recording-format.md ]] || fail "the documents are not installed"
+zcat /usr/share/man/man6/brimvolt.6.gz | grep -q '/usr/share/doc/brimvolt/recording-format.md' ||
+    fail "the manual page does not cite the installed documents"
 
 # The player's own directory, with a space in its name; every path below is relative to it.
 player="$work/a player"
@@ -78,6 +101,11 @@ cmp -s shots/complaint.pix "$work/reference/complaint.pix" ||
 echo "running the installed brimvolt"
 xs_start_game brimvolt --tones-log "tones here.log"
 xs_wait_window || exit 1
+# Docks match the window to its menu entry by the window's class.
+class=$(xprop -id "$XS_WINDOW" WM_CLASS | sed -n 's/.*= "[^"]*", "\([^"]*\)"$/\1/p')
+wanted=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[[ -n "$class" && "$class" == "$wanted" ]] ||
+    fail "the window's class \"$class\" is not the menu entry's StartupWMClass \"$wanted\""
 count=$(xs_expect shots/help.png 10) || fail "the window never showed the help ($count pixels differ)"
 # The window's icon is the installed 64x64 icon, pixel for pixel (as 0xAARRGGBB numbers).
 xprop -notype -id "$XS_WINDOW" -f _NET_WM_ICON 32c ' = $0+' _NET_WM_ICON |

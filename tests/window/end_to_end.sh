@@ -83,6 +83,22 @@ else
         *"$shot"*) echo "ok: screenshot, named in the title" ;;
         *) fail "the title does not tell where the screenshot went: $(xdotool getwindowname "$XS_WINDOW")" ;;
     esac
+    # It is also told over the picture, at its bottom (seen in full screen too), for a moment.
+    cursor=-8x8+272+56 bottom=-640x80+0+320
+    for _ in $(seq 10); do
+        xs_capture "$XS_WORK/noticed.png" 640x400 || break
+        up=$(xs_diff "$XS_WORK/noticed.png" "$XS_WORK/h/help.png" "$cursor")
+        ((up > 0)) && break
+        sleep 0.1
+    done
+    elsewhere=$(xs_diff "$XS_WORK/noticed.png" "$XS_WORK/h/help.png" "$cursor" "$bottom")
+    if ((up > 200 && elsewhere == 0)); then
+        echo "ok: screenshot, told over the picture"
+    else
+        fail "the notice over the picture: $up pixels differ, $elsewhere outside its place"
+    fi
+    count=$(xs_expect "$XS_WORK/h/help.png" 5 "$cursor") ||
+        fail "the notice over the picture stays ($count pixels differ)"
 fi
 xs_type 10
 expect echo

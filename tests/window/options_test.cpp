@@ -44,6 +44,16 @@ TEST(WindowOptions, SeatOptionsGoToTheSeats) {
     EXPECT_EQ(parsed.options.finalShot, "a.png");
 }
 
+TEST(WindowOptions, HelpAndVersionWinOverWhatFollows) {
+    const Parsed help = Parse({"--bot", "2", "--help", "--fast"});
+    ASSERT_TRUE(help.ok) << help.error;
+    EXPECT_TRUE(help.options.help);
+    const Parsed version = Parse({"--version", "--tones-log"});
+    ASSERT_TRUE(version.ok) << version.error;
+    EXPECT_TRUE(version.options.version);
+    EXPECT_FALSE(version.options.help);
+}
+
 TEST(WindowOptions, BadCommandLinesSayWhy) {
     const struct {
         std::vector<const char*> args;
