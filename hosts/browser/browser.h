@@ -44,6 +44,8 @@ std::string PageReplayText();
 // From now on the program's time is the page's replay clock, which the viewer pauses, steps and
 // speeds up, in place of real time.
 void PageUseReplayClock();
+// A replay reached its recording's cut: the keys after it were lost, so it ends there.
+void PageReplayCut();
 // Never returns: the program stays suspended for good.
 [[noreturn]] void PagePark();
 

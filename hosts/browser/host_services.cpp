@@ -11,6 +11,7 @@
 #include "platform/cp850.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
+#include "recording/player.h"
 
 namespace browser {
 namespace {
@@ -21,9 +22,18 @@ void Suspend(double ms, std::uint64_t wakeClockMs) {
     pacing.Resumed(PageNow());
 }
 
+// A replay of a cut recording ends where the cut is: the page keeps the picture and says so.
+void StopIfCut() {
+    if (!recording::CutReached()) return;
+    ShowVideoNow();
+    PageReplayCut();
+    PagePark();
+}
+
 void EnterKeysNow() {
     key_entry::BeginCall();
     key_entry::EnterPosted();
+    StopIfCut();
     key_entry::Drive();
 }
 
@@ -57,6 +67,7 @@ void WaitForKey(bool orBreak) {
     // has none, it has ended, and the page stays as it is.
     while (key_entry::Replaying() && !ready()) {
         const std::optional<std::uint64_t> next = key_entry::NextRecordedClock();
+        browser::StopIfCut();
         if (!next) {
             browser::PageAwaitKey();
             continue;
@@ -65,6 +76,7 @@ void WaitForKey(bool orBreak) {
         browser::PageSleep(due - browser::PageNow(), static_cast<double>(*next));
         key_entry::SetClock(*next);
         key_entry::EnterPosted();
+        browser::StopIfCut();
     }
     while (!ready()) {
         browser::PageAwaitKey();

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
                    readError.message);
         if (played.header.startGiven) header.startHundredths = played.header.startHundredths;
         header.seats = played.header.seats;
-        recording::Play(std::move(played.entries));
+        recording::Play(std::move(played.entries), played.cut);
         browser::PageUseReplayClock();
     } else {
 #if BRIM_BROWSER_SEATS

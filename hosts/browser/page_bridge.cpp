@@ -38,6 +38,10 @@ EM_JS(double, page_replay_now, (), {
     return Module.page.replayClock.now();
 });
 
+EM_JS(void, page_replay_cut, (), {
+    Module.page.replayCut();
+});
+
 EM_JS(int, page_replay_size, (), {
     return Module.page.replayText.length;
 });
@@ -98,6 +102,10 @@ std::string PageReplayText() {
     page_replay_copy(text.data(), static_cast<int>(text.size()) + 1);
     text.resize(std::strlen(text.c_str()));
     return text;
+}
+
+void PageReplayCut() {
+    page_replay_cut();
 }
 
 void PageUseReplayClock() {

@@ -513,8 +513,20 @@ async function KeptRecording(context, base) {
   await page.locator("#last-session").waitFor({ state: "visible", timeout: 5000 });
   const offered = await page.evaluate(async () =>
     (await fetch(document.getElementById("last-download").href)).text());
-  Check("recording: a reload mid-session asks first; the recording is kept and offered after it",
-    asked === "beforeunload" && offered === before, JSON.stringify({ asked, offered, before }));
+  Check("recording: a reload mid-session asks first; the recording is kept, cut, and offered",
+    asked === "beforeunload" && offered === before + "cut\n", JSON.stringify({ asked, offered, before }));
+
+  // Watched, it stops at its cut, on the picture the runner stops on.
+  await page.click("#last-watch");
+  await page.waitForFunction(() => /cut short/.test(document.getElementById("replay-title").textContent),
+    null, { timeout: 10000 });
+  const keptFile = path.join(recordings, "kept.txt");
+  fs.writeFileSync(keptFile, offered);
+  const runner = RunHeadless(null, { keysFile: keptFile });
+  const differing = fs.existsSync(runner.final)
+    ? DifferingPixels(await CanvasRgb(page), ReadPng(runner.final)) : -1;
+  Check("recording: the kept one, watched, stops at its cut on the runner's picture",
+    runner.code === 3 && differing === 0, JSON.stringify({ code: runner.code, differing }));
   await page.close();
 }
 

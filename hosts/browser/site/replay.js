@@ -90,6 +90,11 @@
     }, 250);
   }
 
+  brimvolt.on("replayCut", () => {
+    clearInterval(endWatch);
+    $("replay-title").textContent = t("replayCut");
+  });
+
   // A live session (Play again, Back to the game) puts the viewer away.
   brimvolt.on("started", (replay) => {
     if (replay || bar.hidden) return;

@@ -46,9 +46,12 @@
   function Save() {
     clearTimeout(saveTimer);
     saveTimer = null;
-    const text = brimvolt.recording();
-    if (!text) return Promise.resolve();
-    const record = { text, savedAt: Date.now(), ended: brimvolt.exitCode !== null };
+    const ended = brimvolt.exitCode !== null;
+    const session = brimvolt.recording();
+    if (!session) return Promise.resolve();
+    // Until the session ends, what is kept ends in a cut: keys after it may have been lost.
+    const text = ended ? session : session + "cut\n";
+    const record = { text, savedAt: Date.now(), ended };
     brimvolt.savedRecording = record;
     return Put("current", record);
   }
