@@ -56,8 +56,8 @@
         "depois o número de jogadores. As teclas e os lugares estão mais abaixo.",
       howToStart: "Como começar",
       screen: "O ecrã do jogo",
-      delayText: "A primeira pergunta é o atraso: quantos milissegundos dura cada passo do jogo. " +
-        "Quanto maior o número, mais lento o jogo; 10 a 20 é um bom começo (0 corre tão " +
+      delayText: "A primeira pergunta é o atraso: quantos milissegundos dura cada passo do " +
+        "jogo. Quanto maior o número, mais lento o jogo; 10 a 20 é um bom começo (0 corre tão " +
         "depressa quanto a máquina desenha). Escreva-o e carregue em Enter; depois responda ao " +
         "menu: 2, 3 ou 4 jogadores, ou 5 para sair.",
       keysTitle: "Teclas",
@@ -79,7 +79,8 @@
       replaying: "Repetição", pause: "Pausa", play: "Continuar", step: "Passo",
       speed: "Velocidade", backToGame: "Voltar ao jogo",
       replayEnded: "Repetição: a gravação terminou",
-      replayCut: "Repetição: a gravação foi interrompida aqui; a repetição acaba onde ela acaba",
+      replayCut: "Repetição: a gravação foi interrompida aqui; a repetição acaba onde ela " +
+        "acaba",
       lastSession: "A gravação da sua última sessão foi guardada.", download: "Descarregar",
       watchIt: "Ver", dismiss: "Fechar",
       playAgain: "Jogar outra vez", downloadRecording: "Descarregar a gravação",

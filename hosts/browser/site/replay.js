@@ -129,7 +129,8 @@
     brimvolt.replayClock.pause(!brimvolt.replayClock.paused);
     ShowPaused();
   });
-  $("replay-step").addEventListener("click", () => brimvolt.replayClock && brimvolt.replayClock.step());
+  $("replay-step").addEventListener("click", () =>
+    brimvolt.replayClock && brimvolt.replayClock.step());
   speed.addEventListener("change", () =>
     brimvolt.replayClock && brimvolt.replayClock.setSpeed(Number(speed.value)));
   $("replay-leave").addEventListener("click", Leave);

@@ -60,11 +60,13 @@
     const [up, down, left, right, fast, slow] = entry.keys;
     const key = (k) => () => brimvolt.press(k.scan, k.grey);
     const names = ["Up", "Down", "Left", "Right", "Fast", "Slow"];
-    const label = (i) => window.brimvoltText.language === "en" ? names[i] : t(names[i].toLowerCase());
+    const label = (i) =>
+      window.brimvoltText.language === "en" ? names[i] : t(names[i].toLowerCase());
     group.append(
       Button(label(0), "▲", key(up), "up"), Button(label(3), "▶", key(right), "right"),
       Button(label(1), "▼", key(down), "down"), Button(label(2), "◀", key(left), "left"),
-      Button(label(4), t("fast"), key(fast), "fast"), Button(label(5), t("slow"), key(slow), "slow"));
+      Button(label(4), t("fast"), key(fast), "fast"),
+      Button(label(5), t("slow"), key(slow), "slow"));
     return group;
   }
 
@@ -89,7 +91,8 @@
     if (prompting !== last) {
       last = prompting;
       since = performance.now();
-    } else if (performance.now() - since > 150 && play.classList.contains("prompting") !== prompting) {
+    } else if (performance.now() - since > 150 &&
+        play.classList.contains("prompting") !== prompting) {
       play.classList.toggle("prompting", prompting);
     }
   }

@@ -13,7 +13,8 @@
   const under = document.getElementById("under");
   const viewContext = view.getContext("2d", { alpha: false });
   let out = null;          // the view's pixels
-  let columns = null;      // for each view column, the first program column it covers and past the last
+  let columns = null;      // for each view column: the first program column it covers, and past
+                           // the last
   let rows = null;
   let downscaled = false;
 
