@@ -6,7 +6,7 @@
   const brimvolt = window.brimvolt;
   const { t } = window.brimvoltText;
   const $ = (id) => document.getElementById(id);
-  const kLargestRecording = 16 << 20;  // far beyond any session's; a bigger file is not one
+  const kLargestRecording = 256 * 2 ** 20;  // the recordings' size limit on every host
 
   // Program time for a replay: real time times the speed, standing still while paused. The
   // program sleeps on it one sleep at a time; a step ends the sleep under way.
@@ -117,7 +117,7 @@
   async function WatchFile(file) {
     if (!file) return;
     if (file.size > kLargestRecording) {
-      window.brimvoltNotice(t("badRecording") + file.name, 6000);
+      window.brimvoltNotice(`${t("badRecording")}${file.name} (${t("tooLarge")})`, 6000);
       return;
     }
     Watch(await file.text());
@@ -177,7 +177,7 @@
         const response = await fetch(url);
         if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
         const text = await response.text();
-        if (text.length > kLargestRecording) throw new Error("too large");
+        if (text.length > kLargestRecording) throw new Error(t("tooLarge"));
         Watch(text);
       } catch (error) {
         window.brimvoltNotice(`${t("badRecording")}${address} (${error.message})`);

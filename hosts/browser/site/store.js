@@ -50,7 +50,7 @@
     const session = brimvolt.recording();
     if (!session) return Promise.resolve();
     // Until the session ends, what is kept ends in a cut: keys after it may have been lost.
-    const text = ended ? session : session + "cut\n";
+    const text = ended || session.endsWith("cut\n") ? session : session + "cut\n";
     const record = { text, savedAt: Date.now(), ended };
     brimvolt.savedRecording = record;
     return Put("current", record);
