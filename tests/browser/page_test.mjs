@@ -437,12 +437,22 @@ async function ReplayViewer(context, base, { recordingFile, replayFinal }) {
   const text = fs.readFileSync(recordingFile, "latin1");
   const page = await Open(context, `${base}/`);
   await Settle(page, 0);
-  await page.evaluate((contents) => {
+  const drop = (contents) => page.evaluate((contents) => {
     const transfer = new DataTransfer();
     transfer.items.add(new File([contents], "session.txt", { type: "text/plain" }));
     document.getElementById("stage").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer,
       bubbles: true, cancelable: true }));
-  }, text);
+  }, contents);
+
+  // A damaged recording is refused by the program's reader, with its line.
+  await drop("recording 1\nenter 0 x keyboard 0231\n");
+  await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 5000 });
+  const refused = await page.evaluate(() => ({ code: brimvolt.exitCode, stdout: brimvolt.stdout }));
+  Check("replay: a damaged recording is refused with its line and exit code 2",
+    refused.code === 2 && refused.stdout.startsWith("brimvolt: the recording, line 2: "),
+    JSON.stringify(refused));
+
+  await drop(text);
   await page.waitForFunction(() => brimvolt.replayText !== null && brimvolt.clock() > 300);
   await page.click("#replay-pause");
   const paused = await page.evaluate(() => brimvolt.clock());
