@@ -168,7 +168,9 @@ int main(int argc, char** argv) {
         if (!recording::ReadRecordingOnly(browser::PageReplayText(), played, readError))
             Refuse("the recording, line " + std::to_string(readError.line) + ": " +
                    readError.message);
-        if (played.header.startGiven) header.startHundredths = played.header.startHundredths;
+        // Its start time of day, unless the address names one, as --clock does on the desktop.
+        if (played.header.startGiven && !clock)
+            header.startHundredths = played.header.startHundredths;
         header.seats = played.header.seats;
         recording::Play(std::move(played.entries), played.cut);
         browser::PageUseReplayClock();
