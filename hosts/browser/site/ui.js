@@ -76,6 +76,8 @@
     muted = false;
     ApplyVolume();
   });
+  // Once set, the keys go back to the game.
+  volume.addEventListener("change", () => $("screen").focus());
   ApplyVolume();
 
   // --- While the tab is hidden the browser slows its timers, and the game with them.
