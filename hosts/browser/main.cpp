@@ -12,10 +12,10 @@
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
 #include "recording/player.h"
-#include "recording/reader.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
 #if BRIM_BROWSER_SEATS
+#include "recording/reader.h"
 #include "seats/seat_options.h"
 #include "seats/seating.h"
 #endif
@@ -101,13 +101,14 @@ namespace {
 #if BRIM_BROWSER_SEATS
 using Seats = seats::SeatOptions;
 #else
-struct Seats {};  // this build seats no computer players
+struct Seats {};  // this build seats no computer players and plays no recordings
 #endif
 
 // The options the page passes from its address (?bot=2:hard&clock=12:00:00): those of the desktop
 // commands that make sense in a page. False, with `error` set, for anything else.
 bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
-                 std::optional<std::uint32_t>& clock, bool& replay, std::string& error) {
+                 std::optional<std::uint32_t>& clock, [[maybe_unused]] bool& replay,
+                 std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) {
@@ -115,10 +116,12 @@ bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
             return false;
         }
         const std::string_view value = argv[++i];
+#if BRIM_BROWSER_SEATS
         if (option == "--replay" && value == "page") {  // the page hands over the recording
             replay = true;
             continue;
         }
+#endif
         if (option == "--clock") {
             std::uint32_t hundredths = 0;
             if (!recording::ParseTimeOfDay(value, hundredths)) {
@@ -161,6 +164,7 @@ int main(int argc, char** argv) {
     key_entry::Reset();
     recording::Header header{.startHundredths = clock ? *clock : browser::PageTimeOfDay(),
                              .startGiven = true};
+#if BRIM_BROWSER_SEATS
     if (replay) {
         // A replay enters the recorded keys, the bots' among them, at their recorded moments.
         recording::Recording played;
@@ -175,11 +179,10 @@ int main(int argc, char** argv) {
         recording::Play(std::move(played.entries), played.cut);
         browser::PageUseReplayClock();
     } else {
-#if BRIM_BROWSER_SEATS
         seats::AddRecordedSeats(seatOptions, header);
         seats::InstallBots(seatOptions.bots, seatOptions.seed);
-#endif
     }
+#endif
     key_entry::SetStartTimeOfDay(header.startHundredths);
     session = recording::HeaderText(header);
     sessionCut = false;

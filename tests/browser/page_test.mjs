@@ -444,8 +444,9 @@ async function ReplayViewer(context, base, { recordingFile, replayFinal }) {
       bubbles: true, cancelable: true }));
   }, contents);
 
-  // A damaged recording is refused by the program's reader, with its line.
-  await drop("recording 1\nenter 0 x keyboard 0231\n");
+  // A damaged recording is refused by the program's reader, with its line. (The usual build
+  // plays no recordings: the page loads again with the one that does.)
+  await Promise.all([page.waitForURL(/[?&]replay=kept/), drop("recording 1\nenter 0 x keyboard 0231\n")]);
   await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 5000 });
   const refused = await page.evaluate(() => ({ code: brimvolt.exitCode, stdout: brimvolt.stdout }));
   Check("replay: a damaged recording is refused with its line and exit code 2",
@@ -527,7 +528,7 @@ async function KeptRecording(context, base) {
     asked === "beforeunload" && offered === before + "cut\n", JSON.stringify({ asked, offered, before }));
 
   // Watched, it stops at its cut, on the picture the runner stops on.
-  await page.click("#last-watch");
+  await Promise.all([page.waitForURL(/[?&]replay=kept/), page.click("#last-watch")]);
   await page.waitForFunction(() => /cut short/.test(document.getElementById("replay-title").textContent),
     null, { timeout: 10000 });
   const keptFile = path.join(recordings, "kept.txt");

@@ -7,6 +7,7 @@
   const { t } = window.brimvoltText;
   const $ = (id) => document.getElementById(id);
   const kLargestRecording = 256 * 2 ** 20;  // the recordings' size limit on every host
+  const kKept = "kept";  // ?replay=kept: the recording the page was last handed
 
   // Program time for a replay: real time times the speed, standing still while paused. The
   // program sleeps on it one sleep at a time; a step ends the sleep under way.
@@ -114,13 +115,25 @@
     brimvolt.start();
   }
 
+  // The usual build plays no recordings: the page loads again with the build that does, and
+  // takes the recording from the browser's database.
+  async function Open(text) {
+    if (build === "brimvolt-seats") return Watch(text);
+    await brimvolt.keep("watch", text);
+    const params = new URLSearchParams(location.search);
+    for (const name of ["bot", "pad", "bot-seed"]) params.delete(name);
+    params.set("replay", kKept);
+    window.brimvoltLeaving = true;  // the session under way is kept as it is
+    location.assign(location.pathname + "?" + params.toString().replace(/%3A/gi, ":"));
+  }
+
   async function WatchFile(file) {
     if (!file) return;
     if (file.size > kLargestRecording) {
       window.brimvoltNotice(`${t("badRecording")}${file.name} (${t("tooLarge")})`, 6000);
       return;
     }
-    Watch(await file.text());
+    Open(await file.text());
   }
 
   bar.addEventListener("click", () => brimvolt.startAudio());
@@ -172,6 +185,11 @@
   if (address) {
     window.brimvoltFirstStart = async () => {
       try {
+        if (address === kKept) {
+          const text = await brimvolt.kept("watch");
+          if (typeof text !== "string") throw new Error(t("gone"));
+          return Watch(text);
+        }
         const url = new URL(address, location.href);
         if (url.protocol !== "https:" && url.protocol !== "http:") throw new Error(url.protocol);
         const response = await fetch(url);
@@ -185,5 +203,5 @@
       }
     };
   }
-  window.brimvoltReplay = { watch: Watch, leave: Leave };
+  window.brimvoltReplay = { watch: Open, leave: Leave };
 })();

@@ -56,6 +56,9 @@
     return Put("current", record);
   }
   brimvolt.saveRecording = Save;
+  // For the replay viewer: a recording handed to the page's next load.
+  brimvolt.keep = (key, value) => Put(key, value);
+  brimvolt.kept = (key) => Get(key);
 
   brimvolt.on("started", (replay) => {
     live = !replay;
