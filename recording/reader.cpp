@@ -101,7 +101,7 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
         const auto words = Words(line);
         const std::string_view command = words.empty() ? std::string_view{} : words[0];
         const bool ours = command == "recording" || command == "clock" || command == "seat" ||
-                          command == "enter" || command == "cut";
+                          command == "enter" || command == "cpu" || command == "cut";
         if (out.cut && !command.empty() && command[0] != '#')
             return fail("nothing comes after the cut line: the recording ends there");
         if (!ours) {
@@ -117,11 +117,12 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
             if (anyScript) return fail("the recording line comes before every command");
             const auto version = words.size() == 2 ? Number<int>(words[1]) : std::nullopt;
             if (!version) return fail("recording takes a version number");
-            if (*version != kVersion)
+            if (*version < kOldestVersion || *version > kVersion)
                 return fail("recording version " + std::string(words[1]) +
-                            " is not known; this program reads version " +
-                            std::to_string(kVersion));
+                            " is not known; this program reads versions " +
+                            std::to_string(kOldestVersion) + " to " + std::to_string(kVersion));
             out.isRecording = true;
+            out.version = *version;
             continue;
         }
         if (!out.isRecording)
@@ -137,6 +138,15 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
             if (words.size() != 2 || !ParseTimeOfDay(words[1], out.header.startHundredths))
                 return fail("clock takes HH:MM:SS or HH:MM:SS.hh");
             out.header.startGiven = true;
+        } else if (command == "cpu") {
+            if (out.version < 2) return fail("cpu belongs to recordings of version 2");
+            if (out.header.cpuClass) return fail("a second cpu line");
+            if (!out.entries.empty()) return fail("cpu comes before the entries");
+            const auto negative = words.size() == 2 && words[1] == "-1";
+            const auto cpu = words.size() == 2 && !negative ? Number<int>(words[1]) : std::nullopt;
+            if (!negative && (!cpu || *cpu > 4))
+                return fail("cpu takes a processor class, -1 to 4");
+            out.header.cpuClass = static_cast<std::int16_t>(negative ? -1 : *cpu);
         } else if (command == "seat") {
             if (!out.entries.empty()) return fail("seat comes before the entries");
             const auto number = words.size() == 4 ? Number<int>(words[1]) : std::nullopt;

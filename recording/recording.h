@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 
 namespace recording {
 
-inline constexpr int kVersion = 1;
+// Version 2 added the processor class (`cpu`); version 1 files are read as before.
+inline constexpr int kVersion = 2;
+inline constexpr int kOldestVersion = 1;
 
 // The largest recording any host reads or writes. A four-player session with three bots takes a
 // few MB; at this size the writer stops, so that every recording it makes can be read back.
@@ -36,6 +39,9 @@ struct Header {
     std::uint32_t startHundredths = 0;  // the time of day at program time 0
     bool startGiven = false;            // whether the file names it
     std::vector<Seat> seats;
+    // The class the program found the processor to be (CpuClass, -1 to 4), which the menu shows;
+    // a replay shows the recorded one. Version 1 files have none.
+    std::optional<std::int16_t> cpuClass;
 };
 
 struct RecordedEntry {
@@ -46,6 +52,7 @@ struct RecordedEntry {
 
 struct Recording {
     bool isRecording = false;  // the file has its `recording` line; a plain script has not
+    int version = 0;           // the version that line names
     bool cut = false;  // the file ends in a `cut` line: entries after its last one were lost
     Header header;
     std::vector<RecordedEntry> entries;  // in the order they entered

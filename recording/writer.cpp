@@ -105,6 +105,7 @@ void Observe(const key_entry::Moment& moment, const key_entry::Entry& entry) {
 std::string HeaderText(const Header& header) {
     std::string text = "# BrimVOLT recording: the keys as they entered the keyboard buffer\n";
     text += "recording " + std::to_string(kVersion) + "\n";
+    if (header.cpuClass) text += "cpu " + std::to_string(*header.cpuClass) + "\n";
     text += "clock " + FormatTimeOfDay(header.startHundredths) + "\n";
     for (const Seat& seat : header.seats) {
         text += "seat " + std::to_string(seat.seat) +

@@ -42,7 +42,13 @@ ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont key_names > >(gr
 echo "Building the program for the browser into build-web/wasm/"
 # em++'s JavaScript tools need Debian's acorn, which a Node.js from elsewhere does not look for.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+# The page's build id, which its hello to a room server carries, is the native build's in build/
+# when there is one: the page then plays in rooms of the brimvolt-server built beside it.
+build_id=()
+if [[ -f build/CMakeCache.txt ]] && grep -q '^BRIM_BUILD_ID:' build/CMakeCache.txt; then
+  build_id=("-DBRIM_BUILD_ID=$(sed -n 's/^BRIM_BUILD_ID:[A-Z]*=//p' build/CMakeCache.txt)")
+fi
+emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "${build_id[@]}" \
   -DBRIM_NATIVE_TOOLS="$here/build-web/tools/brim-tools.cmake" \
   -DBRIM_BROWSER_DATA_FILES="$data_files" 2> >(grep -v '^configure:' >&2) >/dev/null
 ninja -C build-web/wasm --quiet brimvolt-web brimvolt-web-seats > >(grep -v "^ninja: no work to do")
@@ -53,14 +59,16 @@ mkdir -p "$site"
 # Each file as small as it goes: the page's scripts in one, its key table from the program's own.
 minify() { esbuild --minify --log-level=warning "$@"; }
 cp build-web/wasm/bin/brimvolt{,-seats}.wasm "$site/"
-minify hosts/browser/site/page.css --outfile=build-web/page.css
-node scripts/minify-html.mjs hosts/browser/site/index.html build-web/page.css "$site/index.html"
 for program in brimvolt brimvolt-seats; do
   minify "build-web/wasm/bin/$program.js" --outfile="$site/$program.js"
 done
+for script in loading gamepads online; do
+  minify "hosts/browser/site/$script.js" --outfile="$site/$script.js"
+done
+minify hosts/browser/site/page.css --outfile=build-web/page.css
+node scripts/minify-html.mjs hosts/browser/site/index.html build-web/page.css "$site/index.html"
 build-web/tools/tools/key_names/key_names --js >build-web/keys.js
 cat build-web/keys.js hosts/browser/site/{i18n,view,touch,ui,store,replay}.js >build-web/page.js
 minify build-web/page.js --outfile="$site/page.js"
-# The offline cache is named for this build, so a new build replaces what browsers keep.
-version=$(cat "$site"/*.html "$site"/*.js "$site"/*.wasm | sha256sum | cut -c1-16)
-sed "s/@VERSION@/$version/" hosts/browser/site/sw.js >"$site/sw.js"
+# One version for the whole site, written into its service worker; compressed copies beside.
+node scripts/finish-site.mjs "$site" hosts/browser/site/sw.js

@@ -5,5 +5,6 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 port="${1:-8000}"
 "$here/scripts/build-web.sh"
-echo "Serving build-web/site/ on http://localhost:$port/ (Ctrl+C stops)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$here/build-web/site"
+echo "Ctrl+C stops the server"
+# Each file goes out with its type, compressed where the browser takes it.
+exec python3 "$here/scripts/serve-site.py" "$here/build-web/site" "$port"

@@ -22,8 +22,6 @@ std::uint32_t PageTimeOfDay();
 void PageSleep(double ms, double wakeClockMs);
 // Suspends the program until the page's key handler has posted something.
 void PageAwaitKey();
-// Tells the page the program is about to suspend with a picture it may not have shown yet.
-void PageRequestFrame();
 // Puts the part `dirty` of an RGBA picture on the canvas.
 struct Box {
     int x, y, width, height;

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "hosts/browser/browser.h"
+#include "hosts/browser/data_files.h"
+#include "hosts/browser/online.h"
 #include "hosts/browser/pacing.h"
-#include "hosts/common/desktop_io.h"
 #include "keyentry/key_entry.h"
 #include "platform/cp850.h"
 #include "platform/devices/machine.h"
@@ -16,8 +17,10 @@
 namespace browser {
 namespace {
 
+// The picture goes up as the program suspends, at most about once a frame (see pacing.h): the
+// page then has nothing to call back for.
 void Suspend(double ms, std::uint64_t wakeClockMs) {
-    PageRequestFrame();
+    ShowVideoNow();
     PageSleep(ms, static_cast<double>(wakeClockMs));
     pacing.Resumed(PageNow());
 }
@@ -30,8 +33,17 @@ void StopIfCut() {
     PagePark();
 }
 
+// In a room, the stream stopped before the program did: the page says why and the program ends
+// as the headless client does.
+[[noreturn]] void StreamStopped() {
+    host::WriteStdout("\r\nbrimvolt: " + online::StoppedText() + "\r\n");
+    host::Exit(online::StoppedStatus());
+}
+
 void EnterKeysNow() {
-    key_entry::BeginCall();
+    const key_entry::Moment now = key_entry::BeginCall();
+    // In a room the call passes once the stream has covered it.
+    if (online::Joined() && !online::AwaitCovered(now)) StreamStopped();
     key_entry::EnterPosted();
     StopIfCut();
     key_entry::Drive();
@@ -45,7 +57,11 @@ namespace host {
 using browser::pacing;
 
 void WaitMilliseconds(std::uint32_t ms) {
-    const double sleep = pacing.Wait(ms, browser::PageNow());
+    // Far behind a room's stream (a late joiner), the program catches up without waiting.
+    const bool forward =
+        browser::online::Joined() && browser::online::FastForwarding(key_entry::Now().clockMs);
+    if (forward) pacing.Blocked(browser::PageNow());
+    const double sleep = forward ? 0 : pacing.Wait(ms, browser::PageNow());
     if (sleep > 0 || pacing.MustYield(browser::PageNow()))
         browser::Suspend(sleep, key_entry::Now().clockMs + ms);
     key_entry::AdvanceClock(ms);
@@ -61,6 +77,20 @@ void WaitForKey(bool orBreak) {
     // An idle program's picture goes up at once; while blocked, the program clock runs with
     // real time.
     browser::ShowVideoNow();
+    if (browser::online::Joined()) {
+        // In a room the clock follows the server's through the block, and the keys come in the
+        // stream.
+        while (!ready()) {
+            std::uint64_t next = 0;
+            if (!browser::online::AwaitInBlock(key_entry::Now().call, key_entry::Now().clockMs,
+                                               next))
+                browser::StreamStopped();
+            key_entry::SetClock(next);
+            key_entry::EnterPosted();
+        }
+        pacing.Blocked(browser::PageNow());
+        return;
+    }
     const double start = browser::PageNow();
     const std::uint64_t startClock = key_entry::Now().clockMs;
     // A replay waits until the recorded clock of the next entry of this call; when the recording
@@ -121,7 +151,15 @@ void WriteStdout(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
-    return desktop::ReadWholeFile(name);
+    // The program's current directory is the root, where the data files are.
+    std::string_view path = name;
+    while (path.starts_with("./") || path.starts_with("/"))
+        path.remove_prefix(path.front() == '/' ? 1 : 2);
+    for (std::size_t i = 0; i < browser::kDataFileCount; ++i) {
+        const browser::DataFile& file = browser::kDataFiles[i];
+        if (path == file.name) return std::vector<std::uint8_t>(file.bytes, file.bytes + file.size);
+    }
+    return std::nullopt;
 }
 
 void Exit(int code) {

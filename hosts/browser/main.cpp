@@ -9,14 +9,17 @@
 
 #include "game/program.h"
 #include "hosts/browser/browser.h"
+#include "hosts/browser/gamepads.h"
+#include "hosts/browser/online.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
 #include "recording/player.h"
+#include "recording/processor.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
+#include "seats/seat_options.h"
 #if BRIM_BROWSER_SEATS
 #include "recording/reader.h"
-#include "seats/seat_options.h"
 #include "seats/seating.h"
 #endif
 
@@ -56,13 +59,13 @@ EMSCRIPTEN_KEEPALIVE char* brimvolt_key_code() {
 EMSCRIPTEN_KEEPALIVE int brimvolt_key_down(unsigned modifiers) {
     const std::string_view code(keyCode, strnlen(keyCode, sizeof keyCode));
     if ((modifiers & pc::kCtrl) && (code == "Pause" || code == "ScrollLock")) {
-        key_entry::Post({.ctrlBreak = true});
+        browser::online::Press({.ctrlBreak = true});
         return 1;
     }
     const auto pcKey = browser::PcKeyForCode(code);
     if (!pcKey) return 0;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, modifiers);
-    if (bios) key_entry::Post({.key = *bios});  // a full buffer drops it on entry, as on a PC
+    if (bios) browser::online::Press({.key = *bios});  // a full buffer drops it, as on a PC
     return 1;
 }
 
@@ -99,15 +102,17 @@ EMSCRIPTEN_KEEPALIVE void brimvolt_show(int cursorOn) {
 namespace {
 
 #if BRIM_BROWSER_SEATS
-using Seats = seats::SeatOptions;
+constexpr bool kSeatsBots = true;
 #else
-struct Seats {};  // this build seats no computer players and plays no recordings
+constexpr bool kSeatsBots = false;  // this build seats no computer players, only pads, and
+                                    // plays no recordings
 #endif
 
-// The options the page passes from its address (?bot=2:hard&clock=12:00:00): those of the desktop
-// commands that make sense in a page. False, with `error` set, for anything else.
-bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
-                 std::optional<std::uint32_t>& clock, [[maybe_unused]] bool& replay,
+// The options the page passes from its address (?bot=2:hard&pad=1=2&clock=12:00:00): those of the
+// desktop commands that make sense in a page. False, with `error` set, for anything else.
+bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
+                 std::optional<std::uint32_t>& clock,
+                 std::optional<browser::online::JoinOptions>& join, [[maybe_unused]] bool& replay,
                  std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -131,20 +136,44 @@ bool ReadOptions(int argc, char** argv, [[maybe_unused]] Seats& seatOptions,
             clock = hundredths;
             continue;
         }
-#if BRIM_BROWSER_SEATS
-        const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
-        if (taken == seats::Taken::Bad) return false;
-        if (taken == seats::Taken::Yes) continue;
-#endif
+        // A room of brimvolt-server: --join or --watch HOST[:PORT]/ROOM, --seat N, --name NAME.
+        if (option == "--join" || option == "--watch") {
+            if (!join) join.emplace();
+            if (!net::ParseAddress(value, join->address, error)) {
+                error = std::string(option) + ": " + error;
+                return false;
+            }
+            if (option == "--watch") join->role = net::Role::Watch;
+            continue;
+        }
+        if (option == "--seat" || option == "--name") {
+            if (!join) join.emplace();
+            if (option == "--name") {
+                if (!net::ValidName(value)) {
+                    error = "--name takes 1 to 32 of A-Z a-z 0-9 _ -";
+                    return false;
+                }
+                join->name = value;
+            } else {
+                if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+                    error = "--seat takes a cycle 1 to 4";
+                    return false;
+                }
+                join->role = net::Role::Seat;
+                join->seat = value[0] - '0';
+            }
+            continue;
+        }
+        if (kSeatsBots || option == "--pad") {
+            const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
+            if (taken == seats::Taken::Bad) return false;
+            if (taken == seats::Taken::Yes) continue;
+        }
         error = "unknown option " + std::string(option);
         return false;
     }
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 [[noreturn]] void Refuse(const std::string& error) {
     browser::PageWriteStdout("brimvolt: " + error + "\n");
@@ -154,19 +183,55 @@ namespace {
 
 }  // namespace
 
+// In a room: the program is a live replay of the room's stream, from its recording's header on.
+[[noreturn]] void PlayRoom(browser::online::JoinOptions join, seats::SeatOptions seatOptions) {
+    if (join.address.room.empty()) {
+        browser::PageWriteStdout("brimvolt: --seat and --name go with --join\n");
+        browser::PageExited(2);
+        browser::PagePark();
+    }
+    if (join.name.empty())
+        join.name = join.role == net::Role::Seat ? "seat-" + std::to_string(join.seat) : "player";
+    join.bots = seatOptions.bots;  // seated by the server, when this page makes the room
+    key_entry::Reset();
+    recording::Header header;
+    std::string error;
+    bool refused = false;
+    if (!browser::online::Join(join, header, error, refused)) {
+        browser::PageWriteStdout("brimvolt: " + error + "\n");
+        browser::PageExited(refused ? net::kStatusRefused : net::kStatusServerGone);
+        browser::PagePark();
+    }
+    key_entry::SetStartTimeOfDay(header.startHundredths);
+    session = recording::HeaderText(header);
+    sessionCut = false;
+    key_entry::SetObserver(TellPage);
+    browser::online::InstallSource();
+    // The first pad drives the player's own cycle: the room takes no other from this page.
+    if (join.role == net::Role::Seat && seatOptions.pads.empty())
+        seatOptions.pads.push_back({.seat = join.seat, .pad = 1});
+    browser::SetUpGamepads(seatOptions);
+    browser::pacing.Start(browser::PageNow());
+    RunProgram();
+    browser::PagePark();
+}
+
 int main(int argc, char** argv) {
-    Seats seatOptions;
+    seats::SeatOptions seatOptions;
     std::optional<std::uint32_t> clock;
+    std::optional<browser::online::JoinOptions> join;
     bool replay = false;
     std::string error;
-    if (!ReadOptions(argc, argv, seatOptions, clock, replay, error)) Refuse(error);
+    if (!ReadOptions(argc, argv, seatOptions, clock, join, replay, error)) Refuse(error);
+    if (join) PlayRoom(*join, seatOptions);
 
     key_entry::Reset();
     recording::Header header{.startHundredths = clock ? *clock : browser::PageTimeOfDay(),
                              .startGiven = true};
 #if BRIM_BROWSER_SEATS
     if (replay) {
-        // A replay enters the recorded keys, the bots' among them, at their recorded moments.
+        // A replay enters the recorded keys, the bots' among them, at their recorded moments, and
+        // shows the recorded processor class.
         recording::Recording played;
         recording::ReadError readError;
         if (!recording::ReadRecordingOnly(browser::PageReplayText(), played, readError))
@@ -176,14 +241,21 @@ int main(int argc, char** argv) {
         if (played.header.startGiven && !clock)
             header.startHundredths = played.header.startHundredths;
         header.seats = played.header.seats;
+        header.cpuClass = played.header.cpuClass;
+        recording::PinProcessorClass(played.header.cpuClass);
         recording::Play(std::move(played.entries), played.cut);
         browser::PageUseReplayClock();
-    } else {
-        seats::AddRecordedSeats(seatOptions, header);
-        seats::InstallBots(seatOptions.bots, seatOptions.seed);
     }
 #endif
     key_entry::SetStartTimeOfDay(header.startHundredths);
+    if (!replay) {
+        header.cpuClass = recording::ProbeProcessorClass();
+        seats::AddRecordedSeats(seatOptions, header);
+#if BRIM_BROWSER_SEATS
+        seats::InstallBots(seatOptions.bots, seatOptions.seed);
+#endif
+        browser::SetUpGamepads(seatOptions);
+    }
     session = recording::HeaderText(header);
     sessionCut = false;
     key_entry::SetObserver(TellPage);

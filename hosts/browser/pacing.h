@@ -1,7 +1,8 @@
-// When the browser host lets the page run. Browsers clamp short timers to about 4 ms, so the
-// program's waits run to a deadline: a wait too short to sleep is owed and paid at a later one,
-// and a delay of 1 still gives 1,000 ticks a second on average. A program that computes without
-// waiting still lets the page run every 16 ms, so that it stays alive.
+// When the browser host lets the page run. The program's waits run to a deadline: a wait shorter
+// than a display frame is owed and paid at a later one, so that a delay of 1 still gives 1,000
+// ticks a second on average, and the program wakes at most about once a frame (waking more often
+// would show nothing sooner; each wake costs the page a timer and a suspension). A program that
+// computes without waiting still lets the page run every 16 ms, so that it stays alive.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,9 @@
 namespace browser {
 
 struct Pacing {
-    static constexpr double kShortestSleepMs = 4;  // what browsers clamp timers to
-    static constexpr double kLongestRunMs = 16;    // computing without letting the page run
-    static constexpr double kMostBehindMs = 100;   // later than this, the lost time is let go
+    static constexpr double kShortestSleepMs = 16;  // about a display frame
+    static constexpr double kLongestRunMs = 16;     // computing without letting the page run
+    static constexpr double kMostBehindMs = 100;    // later than this, the lost time is let go
 
     double deadline = 0;    // when the program's waits so far should have passed
     double lastResume = 0;  // when the program last got the page's thread back

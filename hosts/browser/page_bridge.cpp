@@ -16,21 +16,29 @@ EM_JS(double, page_time_of_day, (), {
     return Math.floor((now - midnight) / 10);
 });
 
+// Module.programMs counts the real time the program has run between its suspensions: its own
+// share of the page's thread.
 EM_ASYNC_JS(void, page_await_key, (), {
+    Module.programMs = (Module.programMs || 0) + performance.now() - (Module.awakeSince || 0);
     await Module.page.awaitKey();
+    Module.awakeSince = performance.now();
 });
 
 // A session the page has left (for a replay, or a new start) never wakes again.
 EM_ASYNC_JS(void, page_sleep, (double ms, double wakeClockMs), {
+    Module.programMs = (Module.programMs || 0) + performance.now() - (Module.awakeSince || 0);
     await new Promise(resolve => setTimeout(resolve, ms));
     if (Module.page.stopped) await new Promise(() => {});
+    Module.awakeSince = performance.now();
     Module.page.woke(wakeClockMs);
 });
 
 // A replay's time: the viewer's clock, which pauses, steps and runs faster or slower.
 EM_ASYNC_JS(void, page_replay_sleep, (double ms, double wakeClockMs), {
+    Module.programMs = (Module.programMs || 0) + performance.now() - (Module.awakeSince || 0);
     await Module.page.replayClock.sleep(ms);
     if (Module.page.stopped) await new Promise(() => {});
+    Module.awakeSince = performance.now();
     Module.page.woke(wakeClockMs);
 });
 
@@ -53,10 +61,6 @@ EM_JS(void, page_replay_copy, (char* out, int size), {
 
 EM_ASYNC_JS(void, page_park, (), {
     await new Promise(() => {});
-});
-
-EM_JS(void, page_request_frame, (), {
-    Module.page.requestFrame();
 });
 
 EM_JS(void, page_present, (const std::uint8_t* rgba, int width, int height, int textMode, int x,
@@ -125,10 +129,6 @@ void PageSleep(double ms, double wakeClockMs) {
 
 void PageAwaitKey() {
     page_await_key();
-}
-
-void PageRequestFrame() {
-    page_request_frame();
 }
 
 void PagePresent(const std::uint8_t* rgba, int width, int height, bool textMode, Box dirty) {

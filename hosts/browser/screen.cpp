@@ -1,6 +1,8 @@
 // The canvas: the video memory scanned out as the monitor shows it, put on the page only when it
-// changed, so an idle program costs the page nothing. On the text screen both phases of the
-// cursor are kept ready, and a blink puts back only the few pixels the cursor covers.
+// changed, so an idle program costs the page nothing. In graphics only the bands of rows that
+// changed since the canvas was last painted are scanned out and put on it: a match tick changes a
+// few pixels. On the text screen both phases of the cursor are kept ready, and a blink puts back
+// only the few pixels the cursor covers.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -31,6 +33,63 @@ bool SamePicture(const pc::Video& a, const pc::Video& b) {
         return false;
     if (a.mode == pc::VideoMode::Graphics) return a.pixels == b.pixels;
     return a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow && a.cells == b.cells;
+}
+
+// Changed rows this close together are put on the canvas as one band.
+constexpr int kBandGap = 8;
+
+// The bands of graphics rows that differ between `a` and `b`, each with the columns any of its
+// rows changed, copying the changed pixels into `a`.
+std::vector<Box> TakeChangedBands(pc::Video& a, const pc::Video& b) {
+    std::vector<Box> bands;
+    for (int y = 0; y < pc::kScreenHeight; ++y) {
+        std::uint8_t* was = &a.pixels[static_cast<std::size_t>(y * pc::kScreenWidth)];
+        const std::uint8_t* now = &b.pixels[static_cast<std::size_t>(y * pc::kScreenWidth)];
+        if (std::memcmp(was, now, pc::kScreenWidth) == 0) continue;
+        int from = 0, to = pc::kScreenWidth;
+        while (was[from] == now[from])
+            ++from;
+        while (was[to - 1] == now[to - 1])
+            --to;
+        std::memcpy(was + from, now + from, static_cast<std::size_t>(to - from));
+        if (!bands.empty() && y - (bands.back().y + bands.back().height) < kBandGap) {
+            Box& band = bands.back();
+            const int right = std::max(band.x + band.width, to);
+            band.x = std::min(band.x, from);
+            band.width = right - band.x;
+            band.height = y + 1 - band.y;
+        } else {
+            bands.push_back({from, y, to - from, 1});
+        }
+    }
+    return bands;
+}
+
+void ToRgbaBox(const pc::Picture& picture, std::vector<std::uint8_t>& out, Box box) {
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        const pc::Rgb* from = &picture.pixels[static_cast<std::size_t>(y * picture.width + box.x)];
+        std::uint8_t* at = &out[(static_cast<std::size_t>(y * picture.width + box.x)) * 4];
+        for (int x = 0; x < box.width; ++x, ++from) {
+            *at++ = from->r;
+            *at++ = from->g;
+            *at++ = from->b;
+            *at++ = 0xFF;
+        }
+    }
+}
+
+// Only the pixels changed since the canvas was painted: the same mode, palette and background.
+bool ShowChangedGraphics(const pc::Video& video) {
+    if (!shown.any || shown.video.mode != pc::VideoMode::Graphics ||
+        video.mode != pc::VideoMode::Graphics || shown.video.palette != video.palette ||
+        shown.video.backgroundColour != video.backgroundColour)
+        return false;
+    for (const Box& band : TakeChangedBands(shown.video, video)) {
+        pc::ScanOutRows(video, scanned, false, band.y, band.y + band.height);
+        ToRgbaBox(scanned, shown.rgba[0], band);
+        PagePresent(shown.rgba[0].data(), shown.width, shown.height, false, band);
+    }
+    return true;
 }
 
 void ToRgba(const pc::Picture& picture, std::vector<std::uint8_t>& out) {
@@ -70,6 +129,7 @@ void ShowVideo(bool cursorOn) {
     const bool text = video.mode != pc::VideoMode::Graphics;
     if (!text) cursorOn = false;
     const int phase = cursorOn ? 1 : 0;
+    if (!text && ShowChangedGraphics(video)) return;
     if (shown.any && SamePicture(shown.video, video)) {
         if (shown.cursorOn == cursorOn) return;
         shown.cursorOn = cursorOn;

@@ -29,6 +29,9 @@ struct Options {
     std::uint64_t maxMs = 600000;
     std::uint64_t framesEvery = 0;  // a picture DIR/frame-MS.png every N program ms; 0 for none
     std::string keysName = "the script";  // for messages about the keys' file
+    // A live replay of a room (net/client.h): the script's keys go to the server, and the program
+    // follows the room's stream.
+    bool joined = false;
 };
 
 // Resets the clock and installs the script for a new run (also resets the simulated machine's

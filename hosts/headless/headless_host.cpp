@@ -10,6 +10,7 @@
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "keyentry/key_entry.h"
+#include "net/client.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
 #include "recording/player.h"
@@ -33,6 +34,7 @@ volatile std::sig_atomic_t interruptSignal = 0;
 
 void NoteInterrupt(int signal) {
     interruptSignal = signal;
+    net::client::Interrupt();
 }
 
 // A caught signal ends the run at the host call after it, as a status of 128 + the signal.
@@ -40,13 +42,21 @@ void StopIfInterrupted() {
     if (interruptSignal != 0) throw ProgramEnded{128 + interruptSignal};
 }
 
+// A key enters here, or, in a room, goes to the server, which enters it for everyone.
+void Press(const key_entry::Entry& entry) {
+    if (runner.options.joined)
+        net::client::SendKey(entry);
+    else
+        key_entry::Enter(entry);
+}
+
 void Carry(const ScriptEvent& event) {
     switch (event.kind) {
         case ScriptEvent::Kind::Key:
-            key_entry::Enter({.key = event.key, .origin = key_entry::Origin::Script});
+            Press({.key = event.key, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Break:
-            key_entry::Enter({.ctrlBreak = true, .origin = key_entry::Origin::Script});
+            Press({.ctrlBreak = true, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Shot:
             if (!WriteShot(pc::machine.video, runner.options.outDir, event.shotName)) {
@@ -196,6 +206,18 @@ void WaitForKey(bool orBreak) {
     headless::CarryUntil(headless::Now());
     headless::EnterDue();
     key_entry::Drive();
+    // In a room the clock follows the server's through the block, and the script's keys go out
+    // as it reaches their times.
+    while (runner.options.joined && !ready()) {
+        headless::StopIfInterrupted();
+        const net::client::BlockStep step = net::client::WaitInBlock(
+            key_entry::Now().call, headless::Now(), std::chrono::milliseconds(100));
+        if (step.clockMs > runner.options.maxMs) headless::StopAtTimeLimit();
+        headless::WriteFramesBefore(step.clockMs);
+        headless::CarryUntil(step.clockMs);
+        key_entry::SetClock(step.clockMs);
+        headless::EnterDue();
+    }
     // Blocked: the clock jumps to whichever comes first, the script's next event or the
     // recording's next entry of this call.
     while (!ready()) {

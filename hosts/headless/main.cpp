@@ -6,6 +6,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -17,8 +18,10 @@
 #include "hosts/common/usage.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
+#include "net/client.h"
 #include "platform/devices/machine.h"
 #include "recording/player.h"
+#include "recording/processor.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "seats/seat_options.h"
@@ -28,7 +31,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
     "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
-    "                         [--bot N[:random|easy|normal|hard]]... [--bot-seed S]\n";
+    "                         [--bot N[:random|easy|normal|hard]]... [--bot-seed S]\n"
+    "                         [--join HOST[:PORT]/ROOM [--seat N | --watch] [--name NAME]]\n";
+
+// A client whose picture disagreed with the room's starts again this many times at most.
+constexpr int kMostRestarts = 3;
 
 // A script and a recording arrive by the same option; they share the recordings' limit.
 constexpr std::size_t kScriptCeiling = recording::kSizeLimit;
@@ -41,8 +48,9 @@ bool ParseCount(const std::string& value, std::uint64_t& count) {
 
 // Every option takes a value; an unknown one is named as such, wherever it stands.
 bool KnownOption(const std::string& arg) {
-    for (const char* known : {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record",
-                              "--final-shot", "--bot", "--bot-seed", "--pad"})
+    for (const char* known :
+         {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record", "--final-shot", "--bot",
+          "--bot-seed", "--pad", "--join", "--seat", "--name"})
         if (arg == known) return true;
     return false;
 }
@@ -89,6 +97,11 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
     {"", "random is the yardstick that turns at random)"},
     {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+    {"--join HOST[:PORT]/ROOM", "play in a room of brimvolt-server (made if missing; the"},
+    {"", "script's keys go to the room at their times; --bot seats bots in a new room)"},
+    {"--seat N", "with --join: play cycle N"},
+    {"--watch", "with --join: watch, pressing nothing"},
+    {"--name NAME", "with --join: the name a seat and the ownership come back to"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };
@@ -100,6 +113,82 @@ std::string Usage() {
 int Fail(const std::string& message) {
     std::cerr << "headless: " << message << '\n' << Usage();
     return headless::kStatusBadScript;
+}
+
+// The player's name: given, or the user's, or one the seat makes.
+std::string DefaultName(const net::client::JoinOptions& join) {
+    if (const char* user = std::getenv("USER"); user != nullptr && net::ValidName(user))
+        return join.role == net::Role::Seat ? std::string(user) + "-" + std::to_string(join.seat)
+                                            : std::string(user);
+    return join.role == net::Role::Seat ? "seat-" + std::to_string(join.seat) : "player";
+}
+
+// A live replay of a room: the script's keys go to the server when the program's clock, which
+// follows the server's, reaches their times; the program ends as the room's does.
+int Join(headless::Options options, headless::Script script, net::client::JoinOptions join,
+         const std::string& finalShotPath, char** argv) {
+    if (join.name.empty()) join.name = DefaultName(join);
+    std::string why;
+    bool refused = false;
+    if (!net::client::Join(join, why, &refused)) {
+        std::cerr << "headless: " << why << '\n';
+        return refused ? net::kStatusRefused : net::kStatusServerGone;
+    }
+    recording::Header header;
+    if (!net::client::WaitForHeader(header, why)) {
+        std::cerr << "headless: " << why << '\n';
+        net::client::Close(std::chrono::milliseconds(0));
+        return net::kStatusServerGone;
+    }
+    options.clockStartHundredths = header.startHundredths;
+    options.joined = true;
+    if (!headless::Start(options, std::move(script))) {
+        std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
+        net::client::Close(std::chrono::milliseconds(0));
+        return headless::kStatusBadScript;
+    }
+    net::client::InstallSource();
+    int code = 0;
+    bool restart = false;
+    headless::CatchInterrupts();
+    try {
+        RunProgram();
+    } catch (const headless::ProgramEnded& end) {
+        code = end.code;
+        headless::WriteFinalShot();
+    } catch (const net::client::StreamStopped& stopped) {
+        restart = stopped.restart;
+        code = net::kStatusServerGone;
+        headless::WriteFinalShot();
+    }
+    std::fflush(stdout);
+    const bool interrupted = headless::InterruptSignal() != 0;
+    // The room's end makes the recording whole; a stop of our own need not wait for it.
+    const bool recorded =
+        net::client::Close(std::chrono::milliseconds(interrupted || restart ? 0 : 3000));
+    if (restart) {
+        const char* before = std::getenv("BRIM_JOIN_RESTARTS");
+        const int restarts = before != nullptr ? std::atoi(before) : 0;
+        if (restarts < kMostRestarts) {
+            std::cerr << "headless: the picture differs from the room's; starting again\n";
+            setenv("BRIM_JOIN_RESTARTS", std::to_string(restarts + 1).c_str(), 1);
+            execv("/proc/self/exe", argv);
+        }
+        std::cerr << "headless: the picture keeps differing from the room's\n";
+    } else if (code == net::kStatusServerGone && !interrupted) {
+        std::cerr << "headless: the server went away: " << net::client::StateText()
+                  << "; the recording is kept\n";
+    }
+    bool outputFailed = headless::OutputFailed() || !recorded;  // the client said why
+    if (!finalShotPath.empty() && !headless::WritePicture(pc::machine.video, finalShotPath)) {
+        std::cerr << "headless: cannot write " << finalShotPath << '\n';
+        outputFailed = true;
+    }
+    if (const int signal = headless::InterruptSignal(); signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return outputFailed ? headless::kStatusOutputFailed : code;
 }
 
 }  // namespace
@@ -121,8 +210,14 @@ int main(int argc, char** argv) {
     bool outGiven = false;
     bool clockGiven = false;
     bool maxMsGiven = false;
+    std::string joinAddress;
+    net::client::JoinOptions join;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--watch") {
+            join.role = net::Role::Watch;
+            continue;
+        }
         if (!KnownOption(arg)) return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
@@ -152,12 +247,26 @@ int main(int argc, char** argv) {
             recordPath = value;
         } else if (arg == "--final-shot") {
             finalShotPath = value;
+        } else if (arg == "--join") {
+            joinAddress = value;
+            std::string why;
+            if (!net::ParseAddress(value, join.address, why)) return Fail("--join: " + why);
+        } else if (arg == "--seat") {
+            if (value.size() != 1 || value[0] < '1' || value[0] > '4')
+                return Fail("--seat takes a cycle, 1 to 4");
+            join.role = net::Role::Seat;
+            join.seat = value[0] - '0';
+        } else if (arg == "--name") {
+            if (!net::ValidName(value)) return Fail("--name takes 1 to 32 letters, digits, _ or -");
+            join.name = value;
         } else {
             return Fail("unknown option " + arg);
         }
     }
     options.writeTones = outGiven;
     if (!seatOptions.pads.empty()) return Fail("--pad needs the windowed game");
+    if (joinAddress.empty() && (join.role != net::Role::Player || !join.name.empty()))
+        return Fail("--seat, --watch and --name go with --join");
 
     std::string text;
     if (!keysPath.empty()) {
@@ -181,25 +290,36 @@ int main(int argc, char** argv) {
         std::cerr << "headless: " << source << ":" << bad.line << ": " << bad.message << '\n';
         return headless::kStatusBadScript;
     }
+    std::error_code error;
+    if (outGiven && !std::filesystem::is_directory(options.outDir) &&
+        !std::filesystem::create_directories(options.outDir, error))
+        return Fail("cannot make the folder " + options.outDir);
+    if (!joinAddress.empty()) {
+        if (recorded.isRecording) return Fail("--join takes a key script, not a recording");
+        if (clockGiven) return Fail("--clock and --join: the room's clock is the server's");
+        join.bots = seatOptions.bots;
+        join.recordPath = recordPath;
+        if (!maxMsGiven) options.maxMs = ~std::uint64_t{0};
+        return Join(options, std::move(script), join, finalShotPath, argv);
+    }
     if (recorded.header.startGiven && !clockGiven)
         options.clockStartHundredths = recorded.header.startHundredths;
     // A replay runs to the recording's end; the time limit guards scripts that never end.
     if (recorded.isRecording && !maxMsGiven) options.maxMs = UINT64_MAX;
     options.keysName = keysPath == "-" ? "standard input" : source;
-    std::error_code error;
-    if (outGiven && !std::filesystem::is_directory(options.outDir) &&
-        !std::filesystem::create_directories(options.outDir, error))
-        return Fail("cannot make the folder " + options.outDir);
-
     if (!headless::Start(options, std::move(script))) {
         std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
         return headless::kStatusBadScript;
     }
     // A replay enters the bots' recorded keys; the bots themselves play only in a live run.
-    if (recorded.isRecording)
+    // A replay shows the recorded processor class; a new recording names this machine's.
+    if (recorded.isRecording) {
+        recording::PinProcessorClass(recorded.header.cpuClass);
         recording::Play(std::move(recorded.entries), recorded.cut);
-    else
+    } else {
         seats::InstallBots(seatOptions.bots, seatOptions.seed);
+        recorded.header.cpuClass = recording::ProbeProcessorClass();
+    }
     if (!recordPath.empty()) {
         // A replay recorded again keeps the seats it was made with.
         recording::Header header = recorded.header;

@@ -4,6 +4,7 @@
 
 #include "hosts/common/desktop_io.h"
 #include "recording/player.h"
+#include "recording/processor.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "seats/seating.h"
@@ -34,9 +35,12 @@ bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t l
     header.startHundredths = keys.replay.header.startGiven ? header.startHundredths : localStart;
     key_entry::SetStartTimeOfDay(header.startHundredths);
     // A replay enters the bots' recorded keys; the bots themselves play only in a live session.
+    // A replay shows the recorded processor class; a new recording names this machine's.
     if (keys.replaying) {
+        recording::PinProcessorClass(keys.replay.header.cpuClass);
         recording::Play(std::move(keys.replay.entries), keys.replay.cut);
     } else {
+        header.cpuClass = recording::ProbeProcessorClass();
         seats::InstallBots(options.seats.bots, options.seats.seed);
         seats::AddRecordedSeats(options.seats, header);
     }

@@ -10,13 +10,14 @@ namespace {
 using browser::Pacing;
 
 struct Page {
+    static constexpr double kTimerClampMs = 4;  // what browsers clamp short timers to
     double now = 1000;
     double timerLateMs = 0.7;  // how late a timer fires
     double tickWorkMs = 0.02;  // the program's computing between two waits
     int sleeps = 0;
 
     void Sleep(double ms) {
-        now += std::max(ms, Pacing::kShortestSleepMs) + timerLateMs;
+        now += std::max(ms, kTimerClampMs) + timerLateMs;
         ++sleeps;
     }
 };
@@ -62,10 +63,12 @@ TEST(BrowserPacing, LostTimeIsLetGoNotRushed) {
     RunWaits(pacing, page, static_cast<int>(Pacing::kMostBehindMs) + 50, 1);
     EXPECT_GT(page.sleeps, before);
 
-    // Time blocked for a key is the player's: the next waits are not owed anything.
+    // Time blocked for a key is the player's: the next waits are not owed anything, and sleep
+    // all of their time.
     page.now += 3000;
     pacing.Blocked(page.now);
-    EXPECT_GT(pacing.Wait(10, page.now), 9.0);
+    const double first = pacing.Wait(10, page.now);
+    EXPECT_DOUBLE_EQ(first + pacing.Wait(10, page.now), 20.0);
 }
 
 TEST(BrowserPacing, ComputingWithoutWaitsLetsThePageRun) {

@@ -15,6 +15,7 @@ TEST(RecordingFormat, EntriesAndHeaderComeBackAsWritten) {
     header.startHundredths = 23 * 360000 + 59 * 6000 + 59 * 100 + 99;
     header.startGiven = true;
     header.seats = {{2, recording::Seat::Kind::Bot, "hard"}, {4, recording::Seat::Kind::Pad, "1"}};
+    header.cpuClass = -1;
     const std::vector<recording::RecordedEntry> entries = {
         {{0, 0}, {.key = {0x35, 0x06}, .origin = Origin::Keyboard}},
         {{0, 0}, {.key = {0x0D, 0x1C}, .origin = Origin::Script}},
@@ -36,6 +37,8 @@ TEST(RecordingFormat, EntriesAndHeaderComeBackAsWritten) {
     EXPECT_TRUE(read.header.startGiven);
     EXPECT_EQ(read.header.startHundredths, header.startHundredths);
     EXPECT_EQ(read.header.seats, header.seats);
+    EXPECT_EQ(read.header.cpuClass, header.cpuClass);
+    EXPECT_EQ(read.version, recording::kVersion);
     EXPECT_EQ(read.entries, entries);
     // Nothing is left for the script but the comment; every line is still there, for the
     // script's line numbers.

@@ -68,6 +68,27 @@ cmp -s "$work/bots.rec" "$work/bots-again.rec" || fail "the bots' replay recorde
 cmp -s "$work/bots/tones.log" "$work/bots-again/tones.log" || fail "the bots' replay tones differ"
 cmp -s "$work/bots.png" "$work/bots-again.png" || fail "the bots' replay final picture differs"
 
+# The processor class: a recording names the class this machine's program found, and a replay
+# shows the recorded class on the menu whatever machine it runs on; a version 1 file (no class)
+# shows this machine's own.
+printf 'type 2\nkey Enter\n' >"$work/menu.txt"
+"$headless" --keys "$work/menu.txt" --record "$work/menu.rec" --final-shot "$work/menu.png" \
+    >/dev/null 2>&1
+probed=$(sed -n 's/^cpu \(-\?[0-9]\)$/\1/p' "$work/menu.rec")
+[[ -n "$probed" ]] && grep -q '^recording 2$' "$work/menu.rec" || fail "no processor class recorded"
+for class in -1 0 1 2 3 4; do
+    sed "s/^cpu .*/cpu $class/" "$work/menu.rec" >"$work/cpu$class.rec"
+    "$headless" --keys "$work/cpu$class.rec" --final-shot "$work/cpu$class.png" >/dev/null 2>&1
+done
+cmp -s "$work/menu.png" "$work/cpu$probed.png" || fail "the recorded class $probed is not shown"
+for class in -1 0 1 2 3; do
+    cmp -s "$work/cpu$class.png" "$work/cpu$((class + 1)).png" &&
+        fail "classes $class and $((class + 1)) show the same menu"
+done
+sed -e '/^cpu /d' -e 's/^recording 2$/recording 1/' "$work/menu.rec" >"$work/v1.rec"
+"$headless" --keys "$work/v1.rec" --final-shot "$work/v1.png" >/dev/null 2>&1
+cmp -s "$work/menu.png" "$work/v1.png" || fail "a version 1 recording does not replay"
+
 # Damaged recordings: each line of the table is the expected line number, then the file's text
 # with \n for line ends. None may start the program.
 header='# made by hand\nrecording 1\nclock 10:00:00\n'
@@ -85,7 +106,12 @@ while IFS='|' read -r line text; do
     [[ ! -s "$work/bad.stdout" && ! -e "$work/bad/tones.log" && ! -e "$work/bad/final.png" &&
         ! -e "$work/bad-again.rec" ]] || fail "$what: something ran"
 done <<TABLE
-2|# a newer file\nrecording 2\n$entry
+2|# a newer file\nrecording 3\n$entry
+4|${header}cpu 4\n
+3|recording 2\nclock 10:00:00\ncpu 5\n
+3|recording 2\ncpu 4\ncpu 4\n
+3|recording 2\n${entry}cpu 4\n
+2|recording 2\ncpu -2\n
 1|recording one\n
 2|recording 1\nrecording 1\n
 2|type 5\nrecording 1\n

@@ -3,6 +3,8 @@
 # in headless Chromium through Playwright, against brimvolt-headless runs of the same keys.
 # Needs emscripten, esbuild and chromium (scripts/debian-packages-test.txt, installed by the
 # set-up) and playwright-core (tests/browser/package-lock.json, installed here with npm ci).
+# site_test.mjs checks the site around the page: its service worker, load failures and
+# compressed serving.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$here"
@@ -21,3 +23,4 @@ echo "Installing playwright-core (npm ci)"
 scripts/build-web.sh --without-data-files --out build-web/site-without-data
 scripts/build-web.sh
 node tests/browser/page_test.mjs
+node tests/browser/site_test.mjs

@@ -1,31 +1,55 @@
-// Keeps the site for offline play: the page and the program are cached when the page is first
-// opened, and served from the cache afterwards. The cache is named for the build, so a new build's
-// files replace the old ones on the next visit.
+// Keeps the site for offline play. The whole site is one version: the page and both builds of
+// the program (with and without the computer players) are cached together when a version is
+// installed, fetched past the browser's HTTP cache, so that a new page never runs an old program
+// nor an old page a new one. The build writes the version and the file list in (@VERSION@,
+// @FILES@).
 "use strict";
-const kCache = "brimvolt-@VERSION@";
-const kFiles = ["./", "index.html", "brimvolt.js", "brimvolt.wasm", "page.js"];
+const kVersion = "@VERSION@";
+const kFiles = ["./", ...@FILES@];
+// Caches are the origin's, shared with whatever else it serves: ours carry this scope in their
+// name, and only ours are ever deleted.
+const kOwnPrefix = "brimvolt " + self.registration.scope + " ";
+const kCache = kOwnPrefix + kVersion;
+// What this worker's earlier releases named their caches: one per origin.
+const kEarlierName = /^brimvolt-[0-9a-f]{16}$/;
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const cache = await caches.open(kCache);
+    // Fetched afresh: whatever the HTTP cache still holds may be the previous version's.
+    await cache.addAll(kFiles.map((file) => new Request(file, { cache: "reload" })));
+    await self.skipWaiting();
+  })());
 });
 
 self.addEventListener("activate", (event) => {
-  event.waitUntil(
-    caches.keys()
-      .then((names) => Promise.all(names.filter((n) => n !== kCache).map((n) => caches.delete(n))))
-      .then(() => self.clients.claim()));
+  event.waitUntil((async () => {
+    const names = await caches.keys();
+    const older = names.filter((name) =>
+      name !== kCache && (name.startsWith(kOwnPrefix) || kEarlierName.test(name)));
+    await Promise.all(older.map((name) => caches.delete(name)));
+    await self.clients.claim();
+  })());
 });
 
-// What the page loads on demand (the build with the computer players) joins the cache when first
-// fetched.
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(
-    caches.open(kCache).then((cache) =>
-      cache.match(request, { ignoreSearch: true }).then((hit) =>
-        hit || fetch(request).then((response) => {
-          if (response.ok) cache.put(request, response.clone());
-          return response;
-        }))));
+  event.respondWith((async () => {
+    const cache = await caches.open(kCache);
+    const hit = await cache.match(request, { ignoreSearch: true });
+    if (hit) return hit;
+    try {
+      return await fetch(request);
+    } catch (error) {
+      // Offline, any address of the site (a room's, say) opens the page.
+      if (request.mode === "navigate") return (await cache.match("./")) || Promise.reject(error);
+      throw error;
+    }
+  })());
+});
+
+// The page asks which version serves it.
+self.addEventListener("message", (event) => {
+  if (event.data === "version" && event.ports[0]) event.ports[0].postMessage(kVersion);
 });

@@ -1,0 +1,55 @@
+// Online play in the page: the page joins a room of brimvolt-server through the browser's
+// WebSocket and its program runs as a live replay of the room's stream (docs/network-protocol.md),
+// as a window's does. Keys the player presses go to the server and come back in the stream.
+//
+// The program's thread is the page's: where a desktop client blocks for the stream, the page's
+// program suspends until a message comes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "keyentry/key_entry.h"
+#include "net/protocol.h"
+#include "recording/recording.h"
+#include "seats/seating.h"
+
+namespace browser::online {
+
+struct JoinOptions {
+    net::Address address;
+    std::string name;
+    net::Role role = net::Role::Player;
+    int seat = 0;                      // 1 to 4 with Role::Seat
+    std::vector<seats::BotSeat> bots;  // seated when this hello makes the room
+};
+
+// Connects, says hello and waits for the welcome and the room's recording header. False with
+// `error` (a sentence for the player) when the server cannot be reached, refuses or goes away;
+// `refused` tells which.
+bool Join(const JoinOptions& options, recording::Header& header, std::string& error, bool& refused);
+// The live replay as the key entry's source (after key_entry::Reset).
+void InstallSource();
+bool Joined();
+
+// A key the player pressed: to the server when joined, else into the keyboard as usual.
+void Press(const key_entry::Entry& entry);
+
+// At a host call of `now`: suspends until the stream has covered it (false: the stream ended
+// first, the program stops).
+bool AwaitCovered(const key_entry::Moment& now);
+// Whether the program is so far behind the stream's edge that it should not wait.
+bool FastForwarding(std::uint64_t clockMs);
+
+// Blocked for a key at `call` with the clock at `clockMs`: suspends until the stream says what
+// comes next, and gives the clock to move to (an entry's, or the server's as it runs); false when
+// the stream ended.
+bool AwaitInBlock(std::uint64_t call, std::uint64_t clockMs, std::uint64_t& nextClockMs);
+
+// Why the stream stopped, for the player, and the exit status that says it (as the headless
+// client's: refused, or the server gone).
+std::string StoppedText();
+int StoppedStatus();
+
+}  // namespace browser::online

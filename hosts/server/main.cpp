@@ -1,0 +1,139 @@
+// brimvolt-server: rooms of online play. The same executable runs each room's program, started by
+// the server with --room (not for people: the server passes its socket and the room's seats).
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "hosts/common/site_files.h"
+#include "hosts/common/standard_streams.h"
+#include "hosts/server/room.h"
+#include "net/protocol.h"
+#include "net/server.h"
+#include "seats/seat_options.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
+    "                       [--site DIR | --no-site]\n";
+
+constexpr int kRoomFd = 3;
+
+int Fail(const std::string& message) {
+    std::cerr << "brimvolt-server: " << message << '\n' << kUsage;
+    return 2;
+}
+
+// The bots as the hello's list has them, for the room's command line.
+std::string BotList(const std::vector<seats::BotSeat>& bots) {
+    std::string list;
+    for (const seats::BotSeat& bot : bots) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(bot.seat) + ":" + std::string(seats::LevelName(bot.level));
+    }
+    return list.empty() ? "-" : list;
+}
+
+pid_t SpawnRoom(const net::server::RoomRequest& request, int fd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, kRoomFd);  // dup2 clears close-on-exec
+    const std::string seed = std::to_string(std::random_device{}());
+    const std::string bots = BotList(request.bots);
+    const std::string path = request.recordPath.string();
+    const char* argv[] = {
+        "brimvolt-server", "--room", request.name.c_str(), path.c_str(), bots.c_str(),
+        seed.c_str(),      nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr,
+                                   const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+// --room NAME PATH BOTS SEED, on the socket at descriptor 3.
+int RunRoom(int argc, char** argv) {
+    if (argc != 6) return 2;
+    // Nothing of the server's but the room's socket stays open here.
+    for (int fd = kRoomFd + 1; fd < 1024; ++fd)
+        ::close(fd);
+    room::RoomOptions options;
+    options.fd = kRoomFd;
+    options.name = argv[2];
+    options.recordPath = argv[3];
+    std::string why;
+    net::Hello parsed;
+    const auto hello = net::ParseClientMessage(
+        "hello 1 - " + options.name + " room player " + std::string(argv[4]), why);
+    if (!hello) return 2;
+    options.bots = hello->hello.bots;
+    options.botSeed = std::strtoull(argv[5], nullptr, 10);
+    return room::Run(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--room") return RunRoom(argc, argv);
+    desktop::GuardStandardStreams();
+    net::server::ServerOptions options;
+    options.roomsDir = net::server::DefaultRoomsDir();
+    options.spawnRoom = SpawnRoom;
+    // The web page comes from the same address: http://HOST:PORT/ROOM opens it in that room.
+    std::error_code noSelf;
+    std::filesystem::path site =
+        site::DefaultSite(std::filesystem::read_symlink("/proc/self/exe", noSelf));
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--no-site") {
+            site.clear();
+            continue;
+        }
+        if (i + 1 >= argc) return Fail("missing value for " + arg);
+        const std::string value = argv[++i];
+        std::string error;
+        if (arg == "--listen") {
+            if (!net::server::ParseListen(value, options, error)) return Fail(error);
+        } else if (arg == "--site") {
+            std::error_code unreadable;
+            if (!std::filesystem::is_regular_file(std::filesystem::path(value) / "index.html",
+                                                  unreadable))
+                return Fail("--site " + value +
+                            ": no index.html there (scripts/build-web.sh "
+                            "builds the site)");
+            site = value;
+        } else if (arg == "--rooms-dir") {
+            if (value.empty()) return Fail("--rooms-dir takes a folder");
+            options.roomsDir = value;
+        } else if (arg == "--empty-timeout") {
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != 0 || !(seconds >= 0) || seconds > 86400)
+                return Fail("--empty-timeout takes seconds, 0 to 86400");
+            options.emptyTimeout = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        } else {
+            return Fail("unknown option " + arg);
+        }
+    }
+    if (!site.empty()) {
+        std::cerr << "brimvolt-server: serving the web page from " << site.string() << '\n';
+        options.httpFile = [site](std::string_view target, std::string_view acceptEncoding) {
+            site::Answer answer = site::Resolve(site, target, acceptEncoding);
+            return net::server::HttpFile{answer.status, answer.file, std::move(answer.headers)};
+        };
+    }
+    return net::server::Run(options);
+}

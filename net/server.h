@@ -1,0 +1,57 @@
+// The server's network side: WebSocket connections, rooms by name, and the room processes' streams
+// passed on to every client of the room. A room's program runs in a process of its own (the
+// program's state is process-wide), made by the caller's `spawnRoom`; the server talks to it over
+// a pair of connected sockets, one line per message. Everything a client sends is read by the
+// MessageReader before anything of it goes further.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "seats/seating.h"
+
+namespace net::server {
+
+struct RoomRequest {
+    std::string name;
+    std::filesystem::path recordPath;
+    std::vector<seats::BotSeat> bots;
+};
+
+struct HttpFile {
+    int status = 404;  // 200 or 404
+    std::filesystem::path file;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct ServerOptions {
+    std::string address = "0.0.0.0";
+    std::uint16_t port = 8787;  // 0: any free port (the log line says which)
+    std::filesystem::path roomsDir;
+    std::chrono::milliseconds emptyTimeout{60000};
+    // Starts a room's process talking over `fd` (which the process inherits); its pid, or -1.
+    std::function<pid_t(const RoomRequest& request, int fd)> spawnRoom;
+    // A plain HTTP GET or HEAD (no WebSocket upgrade) of `target`: the file that answers it, or
+    // none (status 404). Unset: every such request gets 404.
+    std::function<HttpFile(std::string_view target, std::string_view acceptEncoding)> httpFile;
+};
+
+// "ADDR:PORT", ":PORT", "ADDR" or "[IPv6]:PORT".
+bool ParseListen(std::string_view text, ServerOptions& options, std::string& error);
+
+// $XDG_STATE_HOME/brimvolt/rooms, else ~/.local/state/brimvolt/rooms.
+std::filesystem::path DefaultRoomsDir();
+
+// Serves until SIGTERM or SIGINT, then ends every room (their recordings whole) and returns the
+// process's status: 0, or 1 when the server could not start (a message on standard error).
+int Run(const ServerOptions& options);
+
+}  // namespace net::server

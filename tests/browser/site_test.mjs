@@ -1,0 +1,620 @@
+// The site around the page in headless Chromium: the service worker across rebuilds, the
+// message when the program cannot load, the compressed serving of scripts/serve-site.py, and
+// the figures of what a visit and a match cost (printed, not asserted).
+//
+//   node site_test.mjs     (after scripts/build-web.sh)
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
+
+import { chromium } from "playwright-core";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const builtSite = path.join(root, "build-web/site");
+const headlessRunner = path.join(root, "build/bin/brimvolt-headless");
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "brimvolt-site-"));
+const kClock = "12:00:00";
+
+let passed = 0;
+const failures = [];
+function Check(name, ok, detail = "") {
+  if (ok) passed++;
+  else failures.push(name);
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${!ok && detail ? ": " + detail : ""}`);
+}
+const figures = [];
+function Figure(name, value, target) {
+  figures.push(`${name}: ${value}${target ? ` (target ${target})` : ""}`);
+}
+
+// --- Sites made from the build: a copy marked with a build name, as a rebuild would change it.
+// The name goes into the page (a meta element) and into both programs (a custom section of each
+// .wasm, which the program never reads), then the site is finished as the build finishes it.
+function CustomSection(name, payload) {
+  const leb = (n) => {
+    const bytes = [];
+    do {
+      let byte = n & 0x7f;
+      n >>>= 7;
+      if (n) byte |= 0x80;
+      bytes.push(byte);
+    } while (n);
+    return bytes;
+  };
+  const body = Buffer.concat([Buffer.from(leb(name.length)), Buffer.from(name), Buffer.from(payload)]);
+  return Buffer.concat([Buffer.from([0, ...leb(body.length)]), body]);
+}
+
+function MakeSite(dir, buildName, { aged = false } = {}) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  for (const name of fs.readdirSync(builtSite)) {
+    if (/\.(gz|br)$/.test(name) || name === "sw.js") continue;
+    fs.copyFileSync(path.join(builtSite, name), path.join(dir, name));
+  }
+  const page = path.join(dir, "index.html");
+  fs.writeFileSync(page, fs.readFileSync(page, "utf8")
+    .replace("<head>", `<head>\n<meta name="brimvolt-build" content="${buildName}">`));
+  for (const program of ["brimvolt.wasm", "brimvolt-seats.wasm"])
+    fs.appendFileSync(path.join(dir, program), CustomSection("brimvolt-build", buildName));
+  execFileSync("node", [path.join(root, "scripts/finish-site.mjs"), dir,
+    path.join(root, "hosts/browser/site/sw.js")], { stdio: "ignore" });
+  // Files as old as a package's: a browser's HTTP cache takes them as fresh for months.
+  if (aged)
+    for (const name of fs.readdirSync(dir)) fs.utimesSync(path.join(dir, name), 1e9, 1e9);
+}
+
+// --- A static server as many hosts are set up: Last-Modified and no Cache-Control, so that the
+// browser's HTTP cache keeps what it got. `sites` maps a path prefix to a folder and to the
+// types it sends (a site may be served with a wrong one).
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+function Serve(sites) {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://localhost");
+    const prefix = Object.keys(sites).find((p) => url.pathname.startsWith(p));
+    if (!prefix) return response.writeHead(404).end();
+    const { dir, types = {} } = sites[prefix];
+    const relative = decodeURIComponent(url.pathname.slice(prefix.length)) || "index.html";
+    const file = path.join(dir, path.normalize(relative));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory())
+      return response.writeHead(404, "Not Found").end();
+    const extension = path.extname(file);
+    response.writeHead(200, {
+      "Content-Type": types[extension] || kTypes[extension] || "application/octet-stream",
+      "Last-Modified": fs.statSync(file).mtime.toUTCString(),
+    });
+    if (request.method === "HEAD") return response.end();
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function Open(context, url) {
+  const page = await context.newPage();
+  page.on("pageerror", (error) => Check(`no page error (${error.message})`, false));
+  await page.goto(url);
+  return page;
+}
+
+// The help screen is up: the program waits for the delay.
+async function AtHelpScreen(page, timeout = 20000) {
+  await page.waitForFunction(() => window.brimvolt && brimvolt.blocked && brimvolt.frames > 0,
+    null, { timeout, polling: 10 });
+}
+
+// The build name of the page and of the program it runs, polled across the page's own reloads.
+async function RunningBuild(page, want, timeout = 20000) {
+  const until = Date.now() + timeout;
+  let seen = null;
+  while (Date.now() < until) {
+    try {
+      seen = await page.evaluate(() => {
+        const meta = document.querySelector('meta[name="brimvolt-build"]');
+        const section = typeof wasmModule !== "undefined" && wasmModule &&
+          WebAssembly.Module.customSections(wasmModule, "brimvolt-build")[0];
+        return {
+          page: meta && meta.content,
+          program: section ? new TextDecoder().decode(section) : null,
+          running: !!(window.brimvolt && brimvolt.blocked && brimvolt.frames > 0),
+        };
+      });
+      if (seen.page === want && seen.program === want && seen.running) return seen;
+    } catch {
+      // the page is navigating
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return seen;
+}
+
+// --- The service worker across a rebuild.
+async function Rebuilt(browser, base, siteDir) {
+  const context = await browser.newContext();
+  const page = await Open(context, `${base}/aged/?clock=${kClock}`);
+  await AtHelpScreen(page);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  // Another app on the same origin keeps a cache of its own; an earlier release of ours left one.
+  await page.evaluate(async () => {
+    await (await caches.open("another-app-v1")).put("/another/data", new Response("kept"));
+    await caches.open("brimvolt-0123456789abcdef");
+  });
+  const seats = await Open(context, `${base}/aged/?clock=${kClock}&bot=2:hard`);
+  Check("before the rebuild: the page and the build with the computer players are A",
+    (await RunningBuild(seats, "A")).program === "A");
+  await seats.close();
+
+  MakeSite(siteDir, "B", { aged: true });
+  await page.reload();
+  const after = await RunningBuild(page, "B");
+  Check("after a rebuild and a reload: the new page runs the new program",
+    after && after.page === "B" && after.program === "B" && after.running, JSON.stringify(after));
+  const seatsAfter = await Open(context, `${base}/aged/?clock=${kClock}&bot=2:hard`);
+  const seatsBuild = await RunningBuild(seatsAfter, "B");
+  Check("after a rebuild: the build with the computer players is the new one",
+    seatsBuild && seatsBuild.program === "B", JSON.stringify(seatsBuild));
+  await seatsAfter.close();
+
+  const caches = await page.evaluate(async () => {
+    const names = await caches.keys();
+    const own = names.filter((n) => n.startsWith("brimvolt"));
+    const cached = own.length === 1 ? (await (await caches.open(own[0])).keys()).map((r) =>
+      new URL(r.url).pathname.replace(/^\/aged\//, "")) : [];
+    const another = await caches.match("/another/data");
+    return { names, own, cached, another: another ? await another.text() : null };
+  });
+  Check("another app's cache on the origin survives; our older caches are gone",
+    caches.another === "kept" && caches.own.length === 1, JSON.stringify(caches.names));
+  Check("both builds are cached with the page, before either is asked for",
+    ["", "index.html", "brimvolt.js", "brimvolt.wasm", "brimvolt-seats.js", "brimvolt-seats.wasm"]
+      .every((file) => caches.cached.includes(file)), JSON.stringify(caches.cached));
+
+  // Offline, the new version still starts, with either build, at any address of the site.
+  await context.setOffline(true);
+  const offline = await Open(context, `${base}/aged/a-room?clock=${kClock}&bot=1:easy`);
+  Check("offline after the rebuild: the build with the computer players starts from the cache, " +
+    "also at an address of the site that is no file",
+    (await RunningBuild(offline, "B", 10000)).program === "B");
+  await context.setOffline(false);
+  await context.close();
+}
+
+// --- A program that cannot load: the page says what failed.
+async function LoadFailures(browser, base) {
+  const cases = [
+    { name: "a missing .wasm", prefix: "/no-wasm/", file: "brimvolt.wasm", says: /404/ },
+    { name: "a .wasm sent as text/html", prefix: "/wrong-type/", file: "brimvolt.wasm",
+      says: /text\/html.*application\/wasm/ },
+    { name: "a missing .js", prefix: "/no-js/", file: "brimvolt.js", says: /404/ },
+  ];
+  for (const { name, prefix, file, says } of cases) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(`${base}${prefix}?clock=${kClock}`);
+    let shown = null;
+    try {
+      await page.waitForSelector("#load-failure", { timeout: 10000 });
+      shown = await page.textContent("#load-failure");
+    } catch {
+      // not shown
+    }
+    Check(`${name}: the page names the file and the failure`,
+      shown !== null && shown.includes(file) && says.test(shown), JSON.stringify(shown));
+    await context.close();
+  }
+}
+
+// --- A gamepad, simulated in the page: the Gamepad API answers with pads the test sets.
+async function SimulatedPads(context) {
+  await context.addInitScript(() => {
+    const pads = [];
+    navigator.getGamepads = () => pads.slice();
+    window.testPads = {
+      plug(index) {
+        pads[index] = { index, id: `Test pad ${index}`, connected: true, mapping: "standard",
+          buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
+          axes: [0, 0, 0, 0] };
+        dispatchEvent(new Event("gamepadconnected"));
+      },
+      unplug(index) {
+        delete pads[index];
+        dispatchEvent(new Event("gamepaddisconnected"));
+      },
+      button(index, button, down) {
+        pads[index].buttons[button] = { pressed: down, value: down ? 1 : 0 };
+      },
+      stick(index, x, y) {
+        pads[index].axes = [x, y, 0, 0];
+      },
+    };
+  });
+}
+
+// How many pixels of the page's canvas differ from a PNG file's, decoded by the browser itself.
+async function PixelsDifferingFrom(page, pngFile) {
+  return page.evaluate(async (png) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const canvas = document.querySelector("canvas");
+    if (bitmap.width !== canvas.width || bitmap.height !== canvas.height) return Infinity;
+    const shot = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+    shot.drawImage(bitmap, 0, 0);
+    const a = shot.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const b = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let differing = 0;
+    for (let i = 0; i < a.length; i += 4)
+      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) differing++;
+    return differing;
+  }, fs.readFileSync(pngFile).toString("base64"));
+}
+
+async function GamepadSteers(browser, base) {
+  const context = await browser.newContext();
+  await SimulatedPads(context);
+  const page = await Open(context, `${base}/?clock=${kClock}`);
+  await AtHelpScreen(page);
+  // Plugged before the match: pad 1 takes the first free cycle; a second pad the next one.
+  await page.evaluate(() => testPads.plug(0));
+  await page.waitForFunction(() => brimvoltPads.list().length === 1);
+  await page.evaluate(() => testPads.plug(3));
+  await page.waitForFunction(() => brimvoltPads.list().length === 2);
+  const seated = await page.evaluate(() => brimvoltPads.list());
+  Check("two pads plugged in: numbers 1 and 2 drive cycles 1 and 2",
+    JSON.stringify(seated.map(({ index, number, seat }) => [index, number, seat])) ===
+      "[[0,1,1],[3,2,2]]", JSON.stringify(seated));
+  await page.evaluate(() => testPads.unplug(3));
+  await page.waitForFunction(() => brimvoltPads.list().length === 1);
+
+  // The delay and the menu from the keyboard, then the pad steers cycle 1: the d-pad left, and
+  // later the stick up; Start leaves the outcome screen.
+  await page.keyboard.type("10");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => brimvolt.keys.length === 3 && brimvolt.blocked);
+  await page.keyboard.type("2");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !brimvolt.textMode, null, { timeout: 10000 });
+  await page.waitForTimeout(400);
+  const before = await page.evaluate(() => brimvolt.keys.length);
+  await page.evaluate(() => testPads.button(0, 14, true));
+  await page.waitForTimeout(100);
+  await page.evaluate(() => testPads.button(0, 14, false));
+  await page.waitForTimeout(700);
+  await page.evaluate(() => testPads.stick(0, 0.1, -0.9));
+  await page.waitForTimeout(100);
+  await page.evaluate(() => testPads.stick(0, 0, 0));
+  await page.waitForFunction(() => brimvolt.speaker.length > 0 && brimvolt.blocked, null,
+    { timeout: 30000, polling: 20 });
+  const pressed = await page.evaluate((n) => brimvolt.keys.slice(n), before);
+  const recording = await page.evaluate(() => brimvolt.recording());
+
+  const out = fs.mkdtempSync(path.join(work, "pad-"));
+  fs.writeFileSync(path.join(out, "session.txt"), recording);
+  const run = spawnSync(headlessRunner, ["--keys", path.join(out, "session.txt"), "--out", out],
+    { cwd: path.dirname(headlessRunner), encoding: "latin1" });
+  const final = path.join(out, "final.png");
+  const differing = fs.existsSync(final) ? await PixelsDifferingFrom(page, final) : -1;
+  const padLines = recording.split("\n").filter((line) => / pad:1 /.test(line));
+  Check("the pad's d-pad and stick entered two keys, recorded as pad 1's",
+    pressed.length === 2 && padLines.length === 2, JSON.stringify({ pressed, padLines }));
+  Check("the session steered by the pad replays in the runner to the page's outcome picture",
+    differing === 0, `${differing} pixels differ; runner exit ${run.status}, ${run.stderr}`);
+  await page.close();
+
+  // ?pad=2=1 seats pad 1 on cycle 2, in the build without the computer players too.
+  const assigned = await Open(context, `${base}/?clock=${kClock}&pad=2=1`);
+  await AtHelpScreen(assigned);
+  await assigned.evaluate(() => testPads.plug(1));
+  await assigned.waitForFunction(() => brimvoltPads.list().length === 1);
+  const list = await assigned.evaluate(() => brimvoltPads.list());
+  Check("?pad=2=1: the first pad drives cycle 2", list[0].number === 1 && list[0].seat === 2,
+    JSON.stringify(list));
+  await context.close();
+}
+
+// --- Online: the page and the headless client in one room of a loopback brimvolt-server, which
+// also serves the page at the room's address.
+function StartRoomServer(roomsDir) {
+  const child = spawn(path.join(root, "build/bin/brimvolt-server"), ["--listen", "127.0.0.1:0",
+    "--rooms-dir", roomsDir, "--site", builtSite, "--empty-timeout", "5"],
+  // The rooms' programs read their data files from the working directory.
+  { cwd: path.dirname(headlessRunner), stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  return new Promise((resolve, reject) => {
+    child.stderr.on("data", (chunk) => {
+      log += chunk;
+      const match = /listening on 127\.0\.0\.1:(\d+)/.exec(log);
+      if (match) resolve({ child, port: Number(match[1]), log: () => log });
+    });
+    child.once("exit", (code) => reject(new Error(`brimvolt-server exited with ${code}: ${log}`)));
+  });
+}
+
+function Exited(child, timeoutMs) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    const timer = setTimeout(() => resolve(null), timeoutMs);
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      resolve(code);
+    });
+  });
+}
+
+async function OnlineRoom(browser) {
+  const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
+  const server = await StartRoomServer(roomsDir);
+  const context = await browser.newContext();
+  let client = null;
+  try {
+    // The page makes the room and owns it, on cycle 1.
+    const page = await Open(context, `http://127.0.0.1:${server.port}/Lab-room?seat=1&name=page`);
+    await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
+      null, { timeout: 10000 });
+    const entered = (n) => page.waitForFunction((count) => brimvolt.keys.length >= count, n,
+      { timeout: 10000 });
+    // The addresses the page's panel offers: its own room, a new room, a friend's link.
+    const addresses = await page.evaluate(() => {
+      const hosted = brimvoltOnline.hostRoom({ server: "127.0.0.1:9000", room: "Mine", seat: 2,
+        bots: ["3:hard"] });
+      const page = new URL(hosted.page);
+      return [brimvoltOnline.room(), hosted.address, page.searchParams.get("join"),
+        page.searchParams.get("seat"), page.searchParams.getAll("bot"), hosted.link,
+        brimvoltOnline.roomLink("example.org/Friday"),
+        new URL(brimvoltOnline.joinRoom("h:1/R", { watch: true })).searchParams.get("watch")];
+    });
+    Check("online: the page's addresses (its room, a new room, a friend's link)",
+      JSON.stringify(addresses) === JSON.stringify([
+        { mode: "join", address: `127.0.0.1:${server.port}/Lab-room`, seat: "1", name: "page" },
+        "127.0.0.1:9000/Mine", "127.0.0.1:9000/Mine", "2", ["3:hard"],
+        "http://127.0.0.1:9000/Mine", "http://example.org:8787/Friday", "h:1/R"]),
+      JSON.stringify(addresses));
+    // The headless client joins it on cycle 2 and steers once the match runs.
+    const out = fs.mkdtempSync(path.join(work, "joined-"));
+    client = spawn(headlessRunner, ["--join", `127.0.0.1:${server.port}/Lab-room`, "--seat", "2",
+      "--name", "runner", "--keys", "-", "--out", out], { cwd: path.dirname(headlessRunner),
+      stdio: ["pipe", "ignore", "pipe"] });
+    let clientLog = "";
+    client.stderr.on("data", (chunk) => (clientLog += chunk));
+    client.stdin.end("wait 1500\nkey Kp4\nwait 400\nkey Kp8\n");
+    // A second page watches; what it types goes nowhere.
+    const watcher = await Open(context,
+      `http://127.0.0.1:${server.port}/?watch=127.0.0.1:${server.port}/Lab-room&name=watcher`);
+    await watcher.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
+      { timeout: 10000 });
+    await watcher.keyboard.type("3");
+    // A page asking for a cycle another name holds is refused, and says so.
+    const intruder = await Open(context,
+      `http://127.0.0.1:${server.port}/Lab-room?seat=1&name=intruder`);
+    await intruder.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+    const refusal = await intruder.evaluate(() => ({ code: brimvolt.exitCode, said: brimvolt.stdout }));
+    Check("online: a page refused a taken cycle ends with 10 and the server's reason",
+      refusal.code === 10 && /refused: .*seat/.test(refusal.said), JSON.stringify(refusal));
+    await intruder.close();
+
+    await page.keyboard.type("10");
+    await page.keyboard.press("Enter");
+    await entered(3);
+    await page.keyboard.type("2");
+    await page.keyboard.press("Enter");
+    await entered(5);
+    await page.waitForTimeout(700);
+    await page.keyboard.press("KeyS");
+    await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
+    await page.waitForTimeout(500);
+    // The outcome, the menu's 5 and the farewell, all from the page, which owns the room.
+    const before = await page.evaluate(() => brimvolt.keys.length);
+    await page.keyboard.press("Space");
+    await entered(before + 1);
+    await page.keyboard.type("5");
+    await page.keyboard.press("Enter");
+    await entered(before + 3);
+    await page.waitForTimeout(300);
+    await page.keyboard.press("Space");
+    await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+    const pageEnd = await page.evaluate(() => ({ code: brimvolt.exitCode,
+      keys: brimvolt.keys.length, seats: [...new Set(brimvolt.keys.map((k) => k.call))].length }));
+    const clientCode = await Exited(client, 10000);
+
+    // The room's recording, replayed by the runner: the server's final picture.
+    const recordings = fs.readdirSync(roomsDir).filter((name) => name.startsWith("Lab-room-"));
+    const replayOut = fs.mkdtempSync(path.join(work, "replay-"));
+    const replay = recordings.length === 1 ? spawnSync(headlessRunner, ["--keys",
+      path.join(roomsDir, recordings[0]), "--out", replayOut], { cwd: path.dirname(headlessRunner) })
+      : { status: null };
+    const serverFinal = path.join(replayOut, "final.png");
+    const pageDiffers = fs.existsSync(serverFinal) ? await PixelsDifferingFrom(page, serverFinal) : -1;
+    const recording = recordings.length === 1
+      ? fs.readFileSync(path.join(roomsDir, recordings[0]), "utf8") : "";
+    Check("online: the page and the headless client play one room to its end, both exit 0",
+      pageEnd.code === 0 && clientCode === 0 && replay.status === 0,
+      JSON.stringify({ pageEnd, clientCode, replay: replay.status, clientLog }));
+    Check("online: both seats pressed keys in the room's recording",
+      /keyboard:1 /.test(recording) && /keyboard:2 /.test(recording),
+      `${recording.slice(-400)}\nserver: ${server.log()}\nclient: ${clientLog}`);
+    Check("online: the page ends on the server's final picture", pageDiffers === 0,
+      `${pageDiffers} pixels differ`);
+    await watcher.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+    const watched = await watcher.evaluate(() => brimvolt.exitCode);
+    const watcherDiffers = fs.existsSync(serverFinal)
+      ? await PixelsDifferingFrom(watcher, serverFinal) : -1;
+    Check("online: a page watching the room ends on it too, and its keys went nowhere",
+      watched === 0 && watcherDiffers === 0 && !/ 0433\n/.test(recording),
+      JSON.stringify({ watched, watcherDiffers }));
+    const clientFinal = path.join(out, "final.png");
+    Check("online: the headless client ends on it too",
+      fs.existsSync(clientFinal) && fs.readFileSync(clientFinal).equals(fs.readFileSync(serverFinal)));
+    await page.close();
+  } finally {
+    if (client && client.exitCode === null) client.kill();
+    await context.close();
+    server.child.kill("SIGTERM");
+    await Exited(server.child, 5000);
+  }
+}
+
+// --- scripts/serve-site.py: types and precompressed copies.
+function StartSiteServer(dir) {
+  const child = spawn("python3", [path.join(root, "scripts/serve-site.py"), dir, "0"],
+    { stdio: ["ignore", "pipe", "ignore"] });
+  return new Promise((resolve, reject) => {
+    child.stdout.once("data", (line) => {
+      const match = /:(\d+)\//.exec(String(line));
+      if (match) resolve({ child, port: Number(match[1]) });
+      else reject(new Error(`serve-site.py said ${line}`));
+    });
+    child.once("exit", (code) => reject(new Error(`serve-site.py exited with ${code}`)));
+  });
+}
+
+function Get(port, file, acceptEncoding) {
+  return new Promise((resolve, reject) => {
+    const headers = acceptEncoding ? { "Accept-Encoding": acceptEncoding } : {};
+    http.get({ host: "127.0.0.1", port, path: "/" + file, headers }, (response) => {
+      const chunks = [];
+      response.on("data", (chunk) => chunks.push(chunk));
+      response.on("end", () => resolve({ status: response.statusCode, headers: response.headers,
+        body: Buffer.concat(chunks) }));
+    }).on("error", reject);
+  });
+}
+
+async function CompressedServing(port) {
+  const decoders = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, identity: (b) => b };
+  const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+  const wrong = [];
+  for (const file of ["", "index.html", "loading.js", "sw.js", "brimvolt.js", "brimvolt.wasm",
+    "brimvolt-seats.wasm"]) {
+    const original = fs.readFileSync(path.join(builtSite, file || "index.html"));
+    for (const [accept, want] of [["gzip, deflate, br", "br"], ["gzip", "gzip"], ["", "identity"],
+      ["br;q=0, gzip", "gzip"]]) {
+      const answer = await Get(port, file, accept);
+      const encoding = answer.headers["content-encoding"] || "identity";
+      const type = (answer.headers["content-type"] || "").split(";")[0];
+      const body = encoding in decoders ? decoders[encoding](answer.body) : null;
+      if (answer.status !== 200 || encoding !== want || type !== types[path.extname(file || "index.html")] ||
+        !body || !body.equals(original) || !/Accept-Encoding/.test(answer.headers.vary || ""))
+        wrong.push(`${file || "/"} with "${accept}": ${answer.status} ${encoding} ${type}`);
+    }
+  }
+  Check("serve-site.py: each file with its type, in the encoding the browser takes, unchanged",
+    wrong.length === 0, wrong.join("; "));
+  const missing = await Get(port, "brimvolt.wasm.br", "br");
+  const outside = await Get(port, "../../etc/passwd", "");
+  Check("serve-site.py: the compressed copies and paths outside the site are not served",
+    missing.status === 404 && outside.status === 404, `${missing.status} ${outside.status}`);
+}
+
+// The bytes a first visit moves through the site server (everything: the page, its program, and
+// what the service worker then caches), counted by a proxy in front of it.
+function CountingProxy(port) {
+  const counted = { down: 0 };
+  const proxy = net.createServer((client) => {
+    const upstream = net.connect(port, "127.0.0.1");
+    upstream.on("data", (chunk) => (counted.down += chunk.length));
+    client.pipe(upstream).pipe(client);
+    client.on("error", () => upstream.destroy());
+    upstream.on("error", () => client.destroy());
+  });
+  return new Promise((resolve) => proxy.listen(0, "127.0.0.1", () => resolve({ proxy, counted })));
+}
+
+async function FirstVisit(browser, port) {
+  const { proxy, counted } = await CountingProxy(port);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const pageBytes = [];
+  page.on("requestfinished", async (request) => {
+    const sizes = await request.sizes();
+    pageBytes.push(sizes.responseHeadersSize + sizes.responseBodySize);
+  });
+  await page.goto(`http://127.0.0.1:${proxy.address().port}/?clock=${kClock}`);
+  await AtHelpScreen(page);
+  const loadMs = await page.evaluate(() => brimvolt.firstFrameMs);
+  await page.waitForTimeout(100);
+  const toHelp = pageBytes.reduce((sum, n) => sum + n, 0);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await page.waitForTimeout(300);
+  Figure("first visit through serve-site.py: what the page loads (compressed, with headers)",
+    `${toHelp} bytes in ${pageBytes.length} files`, "< 70 KB");
+  Figure("first visit: all the server sent, with what the service worker then caches " +
+    "(both builds, fetched afresh)", `${counted.down} bytes`, "");
+  Figure("first visit: page load to the help screen", `${loadMs.toFixed(1)} ms`, "< 100 ms");
+
+  // The main thread during a match at delay 10, over three seconds of it.
+  await page.keyboard.type("10");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => brimvolt.keys.length === 3 && brimvolt.blocked, null,
+    { timeout: 10000 });
+  await page.keyboard.type("2");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !brimvolt.textMode && !brimvolt.blocked, null, { timeout: 10000 });
+  await page.waitForTimeout(300);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const metrics = async () => Object.fromEntries(
+    (await cdp.send("Performance.getMetrics")).metrics.map(({ name, value }) => [name, value]));
+  const programMs = () => page.evaluate(() => game.module.programMs);
+  const before = { ...(await metrics()), program: await programMs() };
+  const start = Date.now();
+  await page.waitForTimeout(3000);
+  const after = { ...(await metrics()), program: await programMs() };
+  const span = (Date.now() - start) / 1000;
+  const share = (name, scale = 1) =>
+    (((after[name] - before[name]) / scale / span) * 100).toFixed(2);
+  const inMatch = await page.evaluate(() => brimvolt.speaker.length === 0);
+  Figure("main thread during a match at delay 10", `${share("TaskDuration")} %, of it the ` +
+    `program between its wakes ${share("program", 1000)} %` +
+    `${inMatch ? "" : " (the match ended before the span did)"}`, "< 3 %");
+  await context.close();
+  proxy.close();
+}
+
+// --- Run.
+const executablePath = execFileSync("bash", ["-c", "command -v chromium || command -v chromium-browser"],
+  { encoding: "utf8" }).trim();
+const aged = path.join(work, "aged");
+const broken = { noWasm: path.join(work, "no-wasm"), noJs: path.join(work, "no-js") };
+MakeSite(aged, "A", { aged: true });
+MakeSite(broken.noWasm, "A");
+fs.rmSync(path.join(broken.noWasm, "brimvolt.wasm"));
+MakeSite(broken.noJs, "A");
+fs.rmSync(path.join(broken.noJs, "brimvolt.js"));
+const server = await Serve({
+  "/aged/": { dir: aged },
+  "/no-wasm/": { dir: broken.noWasm },
+  "/no-js/": { dir: broken.noJs },
+  "/wrong-type/": { dir: builtSite, types: { ".wasm": "text/html" } },
+  "/": { dir: builtSite },
+});
+const base = `http://127.0.0.1:${server.address().port}`;
+const siteServer = await StartSiteServer(builtSite);
+const browser = await chromium.launch({
+  executablePath,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"],
+});
+try {
+  await Rebuilt(browser, base, aged);
+  await LoadFailures(browser, base);
+  await GamepadSteers(browser, base);
+  await OnlineRoom(browser);
+  await CompressedServing(siteServer.port);
+  await FirstVisit(browser, siteServer.port);
+} catch (error) {
+  Check(`the test ran to its end (${error.stack})`, false);
+} finally {
+  await browser.close();
+  server.close();
+  siteServer.child.kill();
+  fs.rmSync(work, { recursive: true, force: true });
+}
+console.log(`\nFigures (reported, not asserted; load average ${os.loadavg().map((l) => l.toFixed(1)).join(" ")} on ${os.cpus().length} cores):`);
+for (const line of figures) console.log("  " + line);
+console.log(`\nsite: ${passed} passed, ${failures.length} failed`);
+process.exit(failures.length ? 1 : 0);

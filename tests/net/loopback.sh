@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Online play on loopback: one room plays a whole session (delay prompt, two four-player matches,
+# farewell) with two scripted players, a computer player, a spectator and a player who drops out
+# in the first match and rejoins under the same name. Every client ends with the room's exit code,
+# its final picture and its recording byte for byte. Beside it: a version and a build mismatch
+# refused, a taken seat refused, a flood, an oversized and a malformed message each closing only
+# their own connection, a room with nobody left ending, and SIGTERM ending the server with every
+# recording whole and its clients told.
+#
+#   loopback.sh SERVER HEADLESS WS_PROBE
+set -uo pipefail
+server=$(realpath "$1")
+headless=$(realpath "$2")
+probe=$(realpath "$3")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/server_session.sh"
+cd "$(dirname "$headless")" || exit 1  # where the data files are
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+ns_start_server "$server" --empty-timeout 1 || exit 1
+work=$NS_WORK
+addr=127.0.0.1:$NS_PORT
+
+# The owner answers the prompts: delay 5, four players, twice, then quits. Enter is no cycle's key:
+# pressed during a match it waits in the buffer for the outcome screen.
+cat >"$work/alice.keys" <<'KEYS'
+wait 300
+type 5
+key Enter
+wait 400
+type 4
+key Enter
+wait 300
+key s
+wait 5000
+key Enter
+wait 600
+type 4
+key Enter
+wait 300
+key f
+wait 5000
+key Enter
+wait 600
+type 5
+key Enter
+wait 600
+key x
+KEYS
+# Bob steers cycle 2 and presses keys that are not his: another cycle's, and menu answers.
+cat >"$work/bob.keys" <<'KEYS'
+wait 1000
+key Kp4
+key e
+type 2
+key Kp8
+wait 1000
+key Kp6
+key i
+KEYS
+# Cycle 3 is no one's at the end of a match: its keys come as two (a 0, then the scan code), and
+# one left over would answer the outcome screen before the owner does, which would make the
+# owner's script answer the wrong screens. So the bot plays cycle 4 and dave, silent, cycle 3.
+
+player() {  # NAME OUT-NAME ARG...: a client in the background, its status in NAME.code
+    local name=$1 out=$2
+    shift 2
+    ( "$headless" --join "$addr/session" --name "$name" --record "$work/$out.rec" \
+        --final-shot "$work/$out.png" "$@" >"$work/$out.out" 2>"$work/$out.err"
+      echo $? >"$work/$out.code" ) &
+    ns_track $!
+}
+
+player alice alice --seat 1 --bot 4:easy --keys "$work/alice.keys"
+ns_wait_log "room session: made by alice" || fail "the room was not made"
+player bob bob --seat 2 --keys "$work/bob.keys"
+player carol carol --watch
+"$headless" --join "$addr/session" --name dave --seat 3 --record "$work/dave-first.rec" \
+    >/dev/null 2>&1 &
+dave_first=$!
+ns_track $dave_first
+ns_wait_log "dave (" || fail "dave did not join"
+
+# Refused at the door while the room plays: another's seat, a bot's seat, other protocols and
+# builds. Each gets a sentence and a status of its own; the room goes on.
+"$headless" --join "$addr/session" --name eve --seat 3 >/dev/null 2>"$work/eve.err"
+code=$?
+[[ $code == 10 ]] || fail "a taken seat: exit $code, expected 10"
+grep -q "cycle 3 is dave's" "$work/eve.err" || fail "a taken seat: $(cat "$work/eve.err")"
+"$headless" --join "$addr/session" --name eve --seat 4 >/dev/null 2>"$work/eve4.err"
+[[ $? == 10 ]] && grep -q "computer player" "$work/eve4.err" || fail "a bot's seat was not refused"
+refused() {  # NAME EXPECTED-REASON: the probe's input on standard input
+    "$probe" 127.0.0.1 "$NS_PORT" >"$work/$1.probe" 2>&1
+    grep -q "^refused $2 " "$work/$1.probe" || fail "$1: no 'refused $2' in: $(head -c 300 "$work/$1.probe")"
+}
+echo 'hello 2 !build session old seat:1 -' | refused version version
+grep -q "protocol 1, the client 2" "$work/version.probe" || fail "the version refusal says nothing"
+echo 'hello 1 0.9-other session other watch -' | refused build build
+grep -q "same build" "$work/build.probe" || fail "the build refusal says nothing"
+printf 'hello 1 !build session flood player -\n!repeat 200 key 1265\n' | refused flood flood
+printf 'hello 1 !build session big player -\n!long 300\n' | refused big oversized
+printf 'hello 1 !build session bad player -\nkey 12345\n' | refused bad malformed
+printf 'key 1C0D\n' | refused nohello malformed
+printf 'hello 1 !build session peek watch -\nkey 1C0D\n' | refused peek malformed
+grep -q "^welcome 1 .* watch guest$" "$work/peek.probe" || fail "the spectator was not welcomed"
+
+# Dave drops out during the first match and comes back under his name to his seat.
+sleep 1.3
+kill -KILL "$dave_first" 2>/dev/null
+wait "$dave_first" 2>/dev/null
+ns_wait_log "dave (127.0.0.1:" || true
+ns_wait_log ") left" || true
+player dave dave --seat 3
+ns_wait_log "room session: the program ended with" 60 || fail "the session did not end"
+
+for who in alice bob carol dave; do
+    for ((i = 0; i < 100; i++)); do [[ -e "$work/$who.code" ]] && break; sleep 0.1; done
+done
+room=$(ns_room_file session)
+[[ -n "$room" ]] || fail "no recording of the room"
+room_code=$(sed -n 's/.*room session: the program ended with \(.*\)$/\1/p' "$work/server.log")
+[[ $room_code == 0 ]] || fail "the room ended with '$room_code', expected 0 (the farewell)"
+"$headless" --keys "$room" --final-shot "$work/room.png" >/dev/null 2>&1
+[[ $? == "$room_code" ]] || fail "the room's recording does not replay to its exit code"
+for who in alice bob carol dave; do
+    [[ $(cat "$work/$who.code" 2>/dev/null) == "$room_code" ]] ||
+        fail "$who ended with $(cat "$work/$who.code" 2>/dev/null), the room with $room_code: $(cat "$work/$who.err")"
+    cmp -s "$room" "$work/$who.rec" || fail "$who's recording differs from the room's"
+    cmp -s "$work/room.png" "$work/$who.png" || fail "$who's final picture differs from the room's"
+done
+grep -q "^seat 4 bot easy$" "$room" || fail "the bot's seat is not recorded"
+grep -q " bot:4 " "$room" || fail "the bot pressed nothing"
+[[ $(grep -c "dave (.*) joined as seat:3" "$work/server.log") == 2 ]] || fail "dave did not get his seat back"
+# Only the owner's keys outside a match, and in a match only a player's own cycle's.
+grep -q " keyboard:2 1265$\| keyboard:2 0332$\| keyboard:2 1769$" "$room" &&
+    fail "bob's keys for other cycles or the menu entered"
+grep -q " keyboard:1 " "$room" || fail "alice's keys did not enter"
+if grep -q "differs at call" "$work/server.log"; then fail "a picture disagreed"; fi
+
+# A room with nobody left ends after the empty timeout, its recording whole.
+printf 'hello 1 !build lonely alone seat:1 -\n!sleep 300\n!quit\n' | "$probe" 127.0.0.1 "$NS_PORT" >/dev/null
+ns_wait_log "room lonely: closed" 10 || fail "an empty room did not end"
+lonely=$(ns_room_file lonely)
+[[ -s "$lonely" && $(tail -c 1 "$lonely" | od -An -c | tr -d ' ') == '\n' ]] || fail "the empty room's recording is not whole"
+
+# SIGTERM: the server ends its rooms, their recordings whole; their clients say so and keep theirs.
+printf 'wait 100\ntype 5\nkey Enter\n' >"$work/late.keys"
+"$headless" --join "$addr/late" --name zed --seat 1 --keys "$work/late.keys" \
+    --record "$work/late.rec" >/dev/null 2>"$work/late.err" &
+late=$!
+ns_track $late
+ns_wait_log "zed (" || fail "the last client did not join"
+sleep 0.5
+ns_stop_server
+[[ $NS_SERVER_CODE == 0 ]] || fail "the server ended with $NS_SERVER_CODE on SIGTERM"
+wait "$late"
+code=$?
+[[ $code == 11 ]] || fail "a client of a stopped server: exit $code, expected 11"
+grep -q "server went away" "$work/late.err" || fail "the client did not say the server went away: $(cat "$work/late.err")"
+late_room=$(ns_room_file late)
+cmp -s "$late_room" "$work/late.rec" || fail "the stopped room's recording and its client's differ"
+[[ $(tail -c 1 "$late_room" | od -An -c | tr -d ' ') == '\n' ]] || fail "the stopped room's recording is not whole"
+
+if ((failures)); then
+    echo "--- server log"
+    cat "$work/server.log"
+fi
+[[ $failures == 0 ]] && echo "all passed"
+((failures == 0))

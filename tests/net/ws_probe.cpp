@@ -1,0 +1,69 @@
+// A WebSocket client for the network tests that sends what a well-made client never would: each
+// line of standard input is one message ("!repeat N LINE" sends LINE N times at once, "!long N"
+// a message of N letters, "!build" the hello's build id, "!sleep MS" waits, "!quit" leaves). Prints
+// every message the server sends, one a line, until the server closes the connection; exits 0 then,
+// 1 when it cannot connect.
+//
+//   ws_probe HOST PORT < lines
+#include <utility>  // Boost 1.74's asio uses std::exchange without including it
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "net/protocol.h"
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = boost::asio::ip::tcp;
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: ws_probe HOST PORT < lines\n";
+        return 2;
+    }
+    try {
+        boost::asio::io_context ioc;
+        tcp::resolver resolver(ioc);
+        websocket::stream<tcp::socket> ws(ioc);
+        boost::asio::connect(ws.next_layer(), resolver.resolve(argv[1], argv[2]));
+        ws.handshake(std::string(argv[1]) + ":" + argv[2], "/");
+        ws.text(true);
+        std::string line;
+        beast::error_code error;
+        while (std::getline(std::cin, line)) {
+            if (line == "!quit") return 0;
+            if (line.starts_with("!sleep ")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(line.substr(7))));
+                continue;
+            }
+            for (std::size_t at; (at = line.find("!build")) != std::string::npos;)
+                line.replace(at, 6, net::BuildId());
+            int times = 1;
+            if (line.starts_with("!repeat ")) {
+                const std::size_t space = line.find(' ', 8);
+                times = std::stoi(line.substr(8, space - 8));
+                line = line.substr(space + 1);
+            } else if (line.starts_with("!long ")) {
+                line = std::string(static_cast<std::size_t>(std::stoi(line.substr(6))), 'x');
+            }
+            for (int i = 0; i < times && !error; ++i)
+                ws.write(boost::asio::buffer(line), error);
+            if (error) break;
+        }
+        for (;;) {
+            beast::flat_buffer buffer;
+            ws.read(buffer, error);
+            if (error) break;
+            std::cout << beast::buffers_to_string(buffer.data()) << std::endl;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "ws_probe: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
