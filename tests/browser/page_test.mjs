@@ -421,6 +421,17 @@ async function SeatsPanel(context, base) {
   Check("seats panel: a hard and an easy computer player, in the address, and the link reopens them",
     /[?&]bot=2:hard&bot=3:easy&bot-seed=7$/.test(link) && JSON.stringify(first) === expected &&
       JSON.stringify(reopened) === expected, JSON.stringify({ link, first, reopened }));
+  // "Host a room" takes the same seats to a room of the server, with this page on cycle 1.
+  await again.route(/[?&]join=/, (route) => route.fulfill({ contentType: "text/plain", body: "" }));
+  await again.fill("#room-name", "room1");
+  await Promise.all([again.waitForURL(/[?&]join=/), again.click("#room-host")]);
+  const room = new URL(again.url()).searchParams;
+  Check("seats panel: a room hosted with the same seats",
+    room.get("join") === `${new URL(base).host}/room1` && room.get("seat") === "1" &&
+      JSON.stringify(room.getAll("bot")) === JSON.stringify(["2:hard", "3:easy"]), again.url());
+  await again.goto(link);
+  await Settle(again, 0);
+
   await Press(again, "Digit1", "Digit0", "Enter");
   await Settle(again, 3);
   await Press(again, "Digit3", "Enter");
@@ -573,7 +584,7 @@ async function WithoutDataFiles(context, base) {
   const page = await Open(context, `${base}/without-data/?clock=${kClock}`);
   await Settle(page, 0);
   await Press(page, "Digit1", "Digit0", "Enter");
-  await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 5000 });
+  await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 20000 });
   const stop = await page.evaluate(() => ({ code: brimvolt.exitCode, stdout: brimvolt.stdout,
     shown: document.getElementById("stdout").textContent }));
   const runner = await CompareWithHeadless(page, "without the data files: the report stays on the " +

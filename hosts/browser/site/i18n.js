@@ -30,6 +30,11 @@
       seed: "Computer players' seed",
       startSeats: "Start with these seats",
       seatsHint: "The address then holds the seats: send it to share them.",
+      onlineTitle: "Play online", roomServer: "Room server", roomName: "Room",
+      hostRoom: "Host a room", joinRoom: "Join a room",
+      roomHint: "Hosting seats you at the first person's cycle, with the computer players " +
+        "chosen above; the link to send appears here.",
+      roomLink: "Send this link: ", roomNeeded: "Name the room to join.",
       fullScreen: "Full screen", mute: "Mute", unmute: "Sound on", volume: "Volume",
       watch: "Watch", openRecording: "Watch a recording (or drop one on the page)",
       dropHere: "Drop a recording to watch it",
@@ -74,6 +79,11 @@
       seed: "Semente dos jogadores do computador",
       startSeats: "Começar com estes lugares",
       seatsHint: "O endereço passa a ter os lugares: envie-o para os partilhar.",
+      onlineTitle: "Jogar em rede", roomServer: "Servidor de salas", roomName: "Sala",
+      hostRoom: "Criar uma sala", joinRoom: "Entrar numa sala",
+      roomHint: "Ao criar, fica na moto da primeira pessoa, com os jogadores do computador " +
+        "escolhidos acima; a ligação a enviar aparece aqui.",
+      roomLink: "Envie esta ligação: ", roomNeeded: "Diga o nome da sala onde entrar.",
       fullScreen: "Ecrã inteiro", mute: "Sem som", unmute: "Com som", volume: "Volume",
       watch: "Ver", openRecording: "Ver uma gravação (ou largue uma na página)",
       dropHere: "Largue uma gravação para a ver",

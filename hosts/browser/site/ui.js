@@ -158,6 +158,39 @@
   brimvolt.on("present", Reveal);
   setTimeout(Reveal, 500);
 
+  // --- Rooms on a room server (online.js): host one with these seats, or join one.
+  const online = window.brimvoltOnline;
+  function Room(event, host) {
+    event.preventDefault();
+    const server = $("room-server").value.trim() || null;
+    const room = $("room-name").value.trim() || null;
+    try {
+      let page;
+      if (host) {
+        const choices = window.brimvoltKeys.map((e) => [e.cycle, $(`seat-${e.cycle}`).value]);
+        const bots = choices.filter(([, v]) => v.startsWith("bot:"))
+          .map(([cycle, v]) => `${cycle}:${v.slice(4)}`);
+        const person = choices.find(([, v]) => !v.startsWith("bot:"));
+        const made = online.hostRoom({ server, room, seat: person ? person[0] : 1, bots });
+        $("room-hint").textContent = t("roomLink") + made.link;
+        page = made.page;
+      } else {
+        if (!room) throw new Error(t("roomNeeded"));
+        page = online.joinRoom(online.hostRoom({ server, room }).address);
+      }
+      window.brimvoltLeaving = true;
+      location.assign(page);
+    } catch (error) {
+      $("room-hint").textContent = error.message;
+    }
+  }
+  if (online) {
+    $("room-form").addEventListener("submit", (event) => Room(event, true));
+    $("room-join").addEventListener("click", (event) => Room(event, false));
+  } else {
+    $("room-form").hidden = true;
+  }
+
   $("seat-form").addEventListener("submit", (event) => {
     event.preventDefault();
     // The seats choose the build, so the page starts afresh at the new address.
