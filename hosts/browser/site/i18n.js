@@ -3,37 +3,22 @@
 // screens stay as the program writes them.
 (() => {
   const texts = {
+    // English is the page's own text (in index.html); here are the words scripts write, and the
+    // names a language might lack.
     en: {
-      tagline: "Two to four players share one keyboard, each steering a cycle that leaves a " +
-        "one-pixel trail: run onto a trail or into the wall and you crash; the last cycle " +
-        "running wins.",
-      barTagline: "Two to four players on one keyboard: steer your cycle, leave a trail, " +
-        "outlast the others.",
-      quick: "First type the delay (milliseconds a tick: 10 to 20 is good) and Enter, then the " +
-        "number of players. Keys and seats are below.",
       howToStart: "How to start",
       screen: "The game's screen",
-      delayText: "The first prompt asks for the delay: how many milliseconds one tick of the " +
-        "game lasts. The larger the number, the slower the game; 10 to 20 is a good start (0 " +
-        "runs as fast as the machine can draw). Type it and press Enter, then answer the menu: " +
-        "2, 3 or 4 players, or 5 to leave.",
       keysTitle: "Keys",
       player: "Player", trail: "Trail", up: "Up", down: "Down", left: "Left", right: "Right",
       fast: "Fast", slow: "Slow",
-      keysNote: "A cycle cannot turn back onto its own trail. Keep Caps Lock off: with it on, " +
-        "capital letters steer player 3. Any key leaves the outcome screen. Alt+Enter: full " +
-        "screen.",
       colours: { 9: "light blue", 12: "light red", 14: "yellow", 15: "white" },
       seatsTitle: "Seats",
       cycle: "Cycle", person: "Person", pad: "Pad", computer: "Computer",
       easy: "easy", normal: "normal", hard: "hard", random: "random",
       seed: "Computer players' seed",
       startSeats: "Start with these seats",
-      seatsHint: "The address then holds the seats: send it to share them.",
       onlineTitle: "Play online", roomServer: "Room server", roomName: "Room",
       hostRoom: "Host a room", joinRoom: "Join a room",
-      roomHint: "Hosting seats you at the first person's cycle, with the computer players " +
-        "chosen above; the link to send appears here.",
       roomLink: "Send this link: ", roomNeeded: "Name the room to join.",
       fullScreen: "Full screen", mute: "Mute", unmute: "Sound on", volume: "Volume",
       watch: "Watch", openRecording: "Watch a recording (or drop one on the page)",
@@ -41,7 +26,7 @@
       replaying: "Replay", pause: "Pause", play: "Play", step: "Step", speed: "Speed",
       backToGame: "Back to the game", replayEnded: "Replay: the recording has ended",
       replayCut: "Replay: the recording was cut short here; the replay ends where it does",
-      lastSession: "Your last session's recording was kept.", download: "Download",
+      download: "Download",
       watchIt: "Watch it", dismiss: "Dismiss",
       playAgain: "Play again", downloadRecording: "Download the recording",
       exitCode: "The program ended with exit code {code}.",
@@ -63,8 +48,8 @@
       howToStart: "Como começar",
       screen: "O ecrã do jogo",
       delayText: "A primeira pergunta é o atraso: quantos milissegundos dura cada passo do " +
-        "jogo. Quanto maior o número, mais lento o jogo; 10 a 20 é um bom começo (0 corre tão " +
-        "depressa quanto a máquina desenha). Escreva-o e carregue em Enter; depois responda ao " +
+        "jogo. Quanto maior o número, mais lento o jogo; 10 a 20 é um bom começo (0 corre " +
+        "tão depressa quanto a máquina desenha). Escreva-o e carregue em Enter; depois responda ao " +
         "menu: 2, 3 ou 4 jogadores, ou 5 para sair.",
       keysTitle: "Teclas",
       player: "Jogador", trail: "Rasto", up: "Cima", down: "Baixo", left: "Esquerda",
