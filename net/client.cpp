@@ -35,6 +35,7 @@ constexpr std::uint64_t kFastForwardMs = 1000;
 constexpr double kJitterWindowMs = 5000;
 constexpr double kJitterMarginMs = 2;
 constexpr double kMaxJitterMs = 1000;
+constexpr auto kSilenceLimit = std::chrono::seconds(10);
 
 double MsSinceEpoch(SteadyClock::time_point t) {
     return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
@@ -259,8 +260,13 @@ void Connect() {
                                         "the server did not answer as a room server (" +
                                             refused.message() + ")");
                         beast::get_lowest_layer(link->ws).expires_never();
-                        link->ws.set_option(
-                            websocket::stream_base::timeout::suggested(beast::role_type::client));
+                        // A server that says nothing for this long is gone (a room streams
+                        // many lines a second); WebSocket pings keep a quiet link known.
+                        websocket::stream_base::timeout limits{};
+                        limits.handshake_timeout = std::chrono::seconds(10);
+                        limits.idle_timeout = kSilenceLimit;
+                        limits.keep_alive_pings = true;
+                        link->ws.set_option(limits);
                         link->ws.read_message_max(kMaxServerMessage);
                         link->ws.text(true);
                         Hello hello;
@@ -487,6 +493,8 @@ bool Close(std::chrono::milliseconds timeout) {
         beast::get_lowest_layer(link->ws).close();
         link->resolver.cancel();
         link->work.reset();
+        // Whatever is still pending (the link's keep-alive timer) ends with the connection.
+        link->ioc.stop();
     });
     link->thread.join();
     bool ok = !link->recordFailed;

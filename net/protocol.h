@@ -27,12 +27,13 @@ inline constexpr std::uint16_t kDefaultPort = 8787;
 inline constexpr std::size_t kMaxClientMessage = 256;   // bytes; the server closes beyond it
 inline constexpr std::size_t kMaxServerMessage = 4096;  // bytes; the client closes beyond it
 inline constexpr std::size_t kMaxNameLength = 32;       // room and player names
-inline constexpr std::uint64_t kHashEvery = 256;        // calls between two `hash` lines
-inline constexpr std::uint64_t kBlockProgressMs = 50;   // `at` while blocked for a key
+inline constexpr std::uint64_t kHashEvery = 256;  // calls between two `hash` lines (and blocks)
+inline constexpr std::uint64_t kBlockProgressMs = 50;  // `at` while blocked for a key
 
 // brimvolt-headless --join ends with these when the room's program did not end it.
 inline constexpr int kStatusRefused = 10;     // the server refused the hello (or closed us)
 inline constexpr int kStatusServerGone = 11;  // the stream ended without `end`
+inline constexpr int kStatusMismatch = 12;    // the picture kept differing from the room's
 
 // The build's id, which the hello carries: programs of different builds may not agree.
 std::string_view BuildId();

@@ -118,7 +118,13 @@ struct Session : std::enable_shared_from_this<Session> {
         peer = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
         // One small message a tick: sent at once, not held back for more (Nagle).
         beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
-        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        // A client gone without a word (its network dropped) is closed after this long; WebSocket
+        // pings, which browsers answer by themselves, keep a quiet one known.
+        websocket::stream_base::timeout limits{};
+        limits.handshake_timeout = std::chrono::seconds(10);
+        limits.idle_timeout = std::chrono::seconds(20);
+        limits.keep_alive_pings = true;
+        ws.set_option(limits);
         ws.read_message_max(kMaxServerMessage);  // beyond the reader's own limit, for its refusal
         ws.text(true);
         helloTimer.expires_after(kHelloTimeout);

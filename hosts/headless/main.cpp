@@ -175,6 +175,7 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
             execv("/proc/self/exe", argv);
         }
         std::cerr << "headless: the picture keeps differing from the room's\n";
+        code = net::kStatusMismatch;
     } else if (code == net::kStatusServerGone && !interrupted) {
         std::cerr << "headless: the server went away: " << net::client::StateText()
                   << "; the recording is kept\n";

@@ -13,6 +13,7 @@
 
 #include "hosts/common/site_files.h"
 #include "hosts/common/standard_streams.h"
+#include "hosts/common/usage.h"
 #include "hosts/server/room.h"
 #include "net/protocol.h"
 #include "net/server.h"
@@ -22,14 +23,30 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
-    "                       [--site DIR | --no-site]\n";
+constexpr const char* kSynopsis =
+    "brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
+    "                       [--site DIR | --no-site]";
+
+constexpr desktop::UsageLine kOptionLines[] = {
+    {"--listen ADDR:PORT", "the address to serve on (default 0.0.0.0:8787; port 0: any free"},
+    {"", "port, which the log's first line names)"},
+    {"--rooms-dir DIR", "where each room's recording goes (default"},
+    {"", "$XDG_STATE_HOME/brimvolt/rooms, else ~/.local/state/brimvolt/rooms)"},
+    {"--empty-timeout SECONDS", "how long a room with nobody in it lives on (default 60)"},
+    {"--site DIR", "serve the web page from DIR (default: the installed or built page)"},
+    {"--no-site", "serve no web page, rooms only"},
+    {"--help", "print this help and exit"},
+    {"--version", "print the version and exit"},
+};
+
+std::string Usage() {
+    return desktop::UsageText(kSynopsis, kOptionLines);
+}
 
 constexpr int kRoomFd = 3;
 
 int Fail(const std::string& message) {
-    std::cerr << "brimvolt-server: " << message << '\n' << kUsage;
+    std::cerr << "brimvolt-server: " << message << '\n' << Usage();
     return 2;
 }
 
@@ -94,14 +111,17 @@ int main(int argc, char** argv) {
         site::DefaultSite(std::filesystem::read_symlink("/proc/self/exe", noSelf));
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
+        if (arg == "--help") return desktop::PrintToStdout(Usage(), "brimvolt-server");
+        if (arg == "--version")
+            return desktop::PrintToStdout(desktop::VersionText("brimvolt-server"),
+                                          "brimvolt-server");
         if (arg == "--no-site") {
             site.clear();
             continue;
         }
+        if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout" &&
+            arg != "--site")
+            return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
         std::string error;
@@ -124,8 +144,6 @@ int main(int argc, char** argv) {
             if (value.empty() || *end != 0 || !(seconds >= 0) || seconds > 86400)
                 return Fail("--empty-timeout takes seconds, 0 to 86400");
             options.emptyTimeout = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        } else {
-            return Fail("unknown option " + arg);
         }
     }
     if (!site.empty()) {

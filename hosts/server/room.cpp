@@ -31,6 +31,8 @@ namespace {
 
 // A late wait is made up by the next ones up to this much, as in the window.
 constexpr auto kMaxMadeUp = std::chrono::milliseconds(100);
+// A program that makes host calls without waiting flushes its lines this often.
+constexpr auto kFlushEvery = std::chrono::milliseconds(10);
 
 struct Stopped {
     int status;
@@ -46,6 +48,7 @@ struct Room {
     key_entry::Moment at;  // the last `at` sent
     bool atSent = false;
     precise_wait::Clock::duration lateness{};
+    precise_wait::Clock::time_point flushed{};  // the last Flush
 };
 
 Room state;
@@ -88,6 +91,7 @@ void Flush() {
         done += static_cast<std::size_t>(n);
     }
     state.out.clear();
+    state.flushed = precise_wait::Clock::now();
 }
 
 bool AnySeatKey(const key_entry::Entry& entry) {
@@ -148,13 +152,16 @@ void TakeInput() {
     }
 }
 
-// The moment a call begins: its hash now and then, then the keys that have come, then the bots.
-void BeginCall() {
+// The moment a call begins: its hash now and then (and at every block for a key: a menu or an
+// outcome screen that differs shows there), then the keys that have come, then the bots.
+void BeginCall(bool block) {
     const key_entry::Moment moment = key_entry::BeginCall();
-    if (moment.call % net::kHashEvery == 0)
+    if (block || moment.call % net::kHashEvery == 0)
         state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
     TakeInput();
     key_entry::Drive();
+    // A program that does not wait (a match at delay 0) still tells how far it has got.
+    if (!block && precise_wait::Clock::now() - state.flushed > kFlushEvery) Flush();
 }
 
 std::uint32_t LocalTimeOfDay() {
@@ -230,12 +237,12 @@ void WaitMilliseconds(std::uint32_t ms) {
         state.lateness = late < room::kMaxMadeUp ? late : precise_wait::Clock::duration{};
     }
     key_entry::AdvanceClock(ms);
-    room::BeginCall();
+    room::BeginCall(false);
 }
 
 void WaitForKey(bool orBreak) {
     state.lateness = {};
-    room::BeginCall();
+    room::BeginCall(true);
     auto ready = [orBreak] {
         return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
     };
@@ -256,7 +263,7 @@ void WaitForKey(bool orBreak) {
 }
 
 void PollKeyboard() {
-    room::BeginCall();
+    room::BeginCall(false);
 }
 
 void Speaker(int) {}

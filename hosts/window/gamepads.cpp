@@ -40,11 +40,17 @@ seats::PadButton ButtonOf(Uint8 button) {
     }
 }
 
+KeySink sink = &key_entry::Post;
+
 void Post(const std::optional<key_entry::Entry>& entry) {
-    if (entry) key_entry::Post(*entry);
+    if (entry) sink(*entry);
 }
 
 }  // namespace
+
+void SetPadKeySink(KeySink newSink) {
+    sink = newSink;
+}
 
 void SetUpGamepads(const seats::SeatOptions& options) {
     seats::SetUpPads(gamepads.seats, options);

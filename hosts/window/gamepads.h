@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "keyentry/key_entry.h"
 #include "platform/devices/video.h"
 #include "seats/seat_options.h"
 
@@ -15,6 +16,10 @@ void SetUpGamepads(const seats::SeatOptions& options);
 // Handles `event` if it is a controller's; `shown` is the picture on screen, which tells a match
 // from the menus. False for any other event.
 bool HandleGamepadEvent(const SDL_Event& event, const pc::Video& shown);
+
+// Where the pads' keys go: the key entry (the default), or elsewhere (a room's server).
+using KeySink = void (*)(const key_entry::Entry& entry);
+void SetPadKeySink(KeySink sink);
 
 // Closes every controller still open.
 void CloseGamepads();

@@ -10,6 +10,7 @@
 #include "hosts/common/precise_wait.h"
 #include "hosts/common/program_folder.h"
 #include "hosts/window/host_state.h"
+#include "hosts/window/online.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
 #include "keyentry/key_entry.h"
@@ -21,6 +22,20 @@ namespace {
 
 // Beyond this a late wait (the machine stalled) is not made up: the game carries on from now.
 constexpr auto kMaxMadeUp = std::chrono::milliseconds(100);
+
+bool KeyReady(bool orBreak) {
+    return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
+}
+
+// A room's live replay: while far behind the room, no waits, no pictures and no sound (the
+// speaker takes up the program's last tone when it catches up).
+int silencedHz = -1;
+
+void CaughtUp() {
+    if (silencedHz < 0) return;
+    window::SetSpeaker(silencedHz, key_entry::Now().clockMs);
+    silencedHz = -1;
+}
 
 // A replay of a cut recording ends where the cut is: the window stays as it is until closed.
 void StopIfCut() {
@@ -44,8 +59,21 @@ namespace host {
 // Keys from the window wait in the key entry's inbox and enter the buffer only at these calls,
 // as on every host.
 void WaitMilliseconds(std::uint32_t ms) {
-    window::PublishFrame(ms != 0);
-    if (ms != 0) {
+    if (window::online::Active()) {
+        // The picture shows as soon as the program has drawn it; the wait then ends when the
+        // jitter buffer says.
+        const std::uint64_t until = key_entry::Now().clockMs + ms;
+        window::state.fastForwarding = window::online::FastForwarding(until);
+        if (!window::state.fastForwarding) {
+            CaughtUp();
+            window::PublishFrame(ms != 0);
+            if (ms != 0) window::online::NoteFrame();
+            window::online::WaitForPlayout(until, ms);
+        }
+    } else {
+        window::PublishFrame(ms != 0);
+    }
+    if (ms != 0 && !window::online::Active()) {
         // A wait that came back late is made up by the next one (within reason), so that real
         // time keeps step with the program clock.
         const auto deadline =
@@ -61,14 +89,17 @@ void WaitMilliseconds(std::uint32_t ms) {
 }
 
 void WaitForKey(bool orBreak) {
-    window::PublishFrame(true);
+    if (!window::state.fastForwarding) window::PublishFrame(true);
     window::state.waitLateness = {};
     key_entry::BeginCall();
     EnterDue();
     key_entry::Drive();
-    auto ready = [orBreak] {
-        return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
-    };
+    // In a room the clock follows the room's through the block.
+    if (window::online::Active()) {
+        window::online::WaitInBlock(&KeyReady, orBreak);
+        return;
+    }
+    auto ready = [orBreak] { return KeyReady(orBreak); };
     // While blocked, the program clock runs with real time.
     const auto start = std::chrono::steady_clock::now();
     const std::uint64_t startClock = key_entry::Now().clockMs;
@@ -96,14 +127,17 @@ void WaitForKey(bool orBreak) {
 }
 
 void PollKeyboard() {
-    window::PublishFrame(false);
+    if (!window::state.fastForwarding) window::PublishFrame(false);
     key_entry::BeginCall();
     EnterDue();
     key_entry::Drive();
 }
 
 void Speaker(int hz) {
-    window::SetSpeaker(hz, key_entry::Now().clockMs);
+    if (window::state.fastForwarding)
+        silencedHz = hz;
+    else
+        window::SetSpeaker(hz, key_entry::Now().clockMs);
     desktop::LineLog& log = window::state.tonesLog;
     if (log.fd >= 0) {
         const std::string ms = std::to_string(key_entry::Now().clockMs);

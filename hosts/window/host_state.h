@@ -47,6 +47,11 @@ struct HostState {
     std::chrono::steady_clock::duration waitLateness{};
     desktop::LineLog tonesLog;  // --tones-log; written on the game thread only
     std::string replayName;     // --replay's file, for messages
+    // A room's live replay far behind the room (game thread only).
+    bool fastForwarding = false;
+    // Why the program's thread ended without the program ending: the room's stream stopped.
+    enum class Stop : std::uint8_t { None, Lost, Restart };
+    std::atomic<Stop> stop{Stop::None};
 };
 
 extern HostState state;

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/program.h"
 #include "hosts/common/png_file.h"
@@ -21,6 +22,8 @@
 #include "hosts/window/gamepads.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/key_map.h"
+#include "hosts/window/lost_report.h"
+#include "hosts/window/online.h"
 #include "hosts/window/options.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/screen.h"
@@ -29,6 +32,8 @@
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
 #include "keyentry/key_entry.h"
+#include "net/client.h"
+#include "net/protocol.h"
 #include "platform/devices/machine.h"
 #include "platform/devices/pc_keyboard.h"
 #include "recording/player.h"
@@ -47,6 +52,7 @@ constexpr int kOutputFailedExitCode = 5;
 // How long the title tells where a screenshot went.
 constexpr Uint32 kTitleNoticeMs = 4000;
 constexpr const char* kTitle = "BrimVOLT";
+std::string title = kTitle;  // in a room, with the room's address
 
 // How long the notice over the picture tells it too.
 constexpr Uint32 kPictureNoticeMs = 2000;
@@ -78,6 +84,15 @@ void RunGame() {
         RunProgram();
     } catch (const window::ProgramExit& exit) {
         code = exit.code;
+    } catch (const net::client::StreamStopped& stopped) {
+        // The room's stream stopped before the program ended: the program stays where it was,
+        // with a line that says why.
+        code = net::kStatusServerGone;
+        state.stop.store(stopped.restart ? window::HostState::Stop::Restart
+                                         : window::HostState::Stop::Lost);
+        if (!stopped.restart)
+            window::WriteLostReport(pc::machine.video,
+                                    "The server went away: " + window::online::StopText() + ".");
     }
     window::PublishFrame(true);  // the last picture, a stop's report on it
     state.exitCode.store(code);
@@ -139,12 +154,19 @@ void SaveScreenshot(window::Screen& screen, Loop& loop) {
     const std::string path = window::SaveScreenshot(screen.picture, folder);
     const std::string notice =
         path.empty() ? "cannot save the picture in " + folder : "picture saved as " + path;
-    const std::string title = std::string(kTitle) + " - " + notice;
-    SDL_SetWindowTitle(screen.window, title.c_str());
+    SDL_SetWindowTitle(screen.window, (title + " - " + notice).c_str());
     loop.titleBackAt = std::max<Uint32>(1, SDL_GetTicks() + kTitleNoticeMs);
     // Also over the picture, for a player in full screen, who sees no title.
     window::SetNotice(screen, notice);
     loop.noticeGoesAt = std::max<Uint32>(1, SDL_GetTicks() + kPictureNoticeMs);
+}
+
+// A key pressed here: into the keyboard entry, or in a room to the server.
+void PostKey(const key_entry::Entry& entry) {
+    if (window::online::Active())
+        window::online::Post(entry);
+    else
+        key_entry::Post(entry);
 }
 
 bool IsModifier(SDL_Scancode key) {
@@ -176,13 +198,13 @@ void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event, Loop& loo
         return;
     }
     if (window::IsCtrlBreak(key)) {
-        key_entry::Post({.ctrlBreak = true});
+        PostKey({.ctrlBreak = true});
         return;
     }
     const auto pcKey = window::PcKeyFor(key.scancode);
     if (!pcKey) return;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, window::PcModifiers(key.mod));
-    if (bios) key_entry::Post({.key = *bios});  // a full buffer drops it on entry, as on a PC
+    if (bios) PostKey({.key = *bios});  // a full buffer drops it on entry, as on a PC
 }
 
 // The time of day now, in hundredths since midnight: the session's start, which the program
@@ -234,9 +256,12 @@ void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
         loop.ended = true;
         loop.frameWaiting = true;
         loop.exitCode = state.exitCode.load();
-        // After a runtime error or the graphics kernel's error the player reads why it ended;
-        // a normal end and Ctrl-Break close at once.
-        if (loop.exitCode == 1 || loop.exitCode == 106)
+        // After a runtime error or the graphics kernel's error the player reads why it ended, and
+        // so after the room's server went away; a normal end and Ctrl-Break close at once.
+        const auto stop = state.stop.load();
+        if (stop == window::HostState::Stop::Lost)
+            SDL_SetWindowTitle(screen.window, (title + " - the server went away").c_str());
+        if (loop.exitCode == 1 || loop.exitCode == 106 || stop == window::HostState::Stop::Lost)
             loop.holding = true;
         else
             loop.done = true;
@@ -292,7 +317,7 @@ Loop RunEventLoop(window::Screen& screen) {
 
         now = SDL_GetTicks();
         if (loop.titleBackAt != 0 && SDL_TICKS_PASSED(now, loop.titleBackAt)) {
-            SDL_SetWindowTitle(screen.window, kTitle);
+            SDL_SetWindowTitle(screen.window, title.c_str());
             loop.titleBackAt = 0;
         }
         if (loop.noticeGoesAt != 0 && SDL_TICKS_PASSED(now, loop.noticeGoesAt)) {
@@ -336,6 +361,38 @@ std::string NoDisplayReason() {
     return "DISPLAY and WAYLAND_DISPLAY are not set";
 }
 
+// After the window closed, in a room: the recording made whole, and what the room's end means for
+// the process. A picture that disagreed with the room's starts the window again, which catches up
+// with the room; a server gone away is said on standard error too.
+int EndOnline(int argc, char** argv, int code) {
+    if (!window::online::Active()) return code;
+    const auto stop = state.stop.load();
+    if (stop == window::HostState::Stop::Restart) {
+        window::online::Finish(false);
+        const std::vector<std::string> arguments = window::online::RestartArguments(argc, argv);
+        if (arguments.empty()) {
+            std::fprintf(stderr, "brimvolt: the picture keeps differing from the room's\n");
+            return net::kStatusMismatch;
+        }
+        std::fprintf(stderr, "brimvolt: the picture differs from the room's; starting again\n");
+        std::vector<char*> pointers;
+        for (const std::string& argument : arguments)
+            pointers.push_back(const_cast<char*>(argument.c_str()));
+        pointers.push_back(nullptr);
+        ::execv("/proc/self/exe", pointers.data());
+        std::fprintf(stderr, "brimvolt: cannot start again: %s\n", std::strerror(errno));
+        return net::kStatusMismatch;
+    }
+    if (stop == window::HostState::Stop::Lost)
+        std::fprintf(stderr, "brimvolt: the server went away: %s; the recording is kept\n",
+                     window::online::StopText().c_str());
+    if (!window::online::Finish(stop == window::HostState::Stop::None)) {
+        std::fprintf(stderr, "brimvolt: cannot write %s\n", options.record.c_str());
+        code = kOutputFailedExitCode;
+    }
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,6 +415,19 @@ int main(int argc, char** argv) {
     // The window's class whatever the command is called; on Wayland the app id.
     setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
+    // A room is joined before the window opens: a refusal or an unreachable server is said on
+    // standard error, with no window flashing up.
+    if (options.Online()) {
+        key_entry::Reset();
+        std::string roomTitle, error;
+        int code = 0;
+        if (!window::online::Start(options, roomTitle, error, code)) {
+            std::fprintf(stderr, "brimvolt: %s\n", error.c_str());
+            return code;
+        }
+        title = std::string(kTitle) + " - " + roomTitle;
+        window::SetPadKeySink(&window::online::Post);
+    }
     const int standardError = window::SilenceStandardError();
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
     window::RestoreStandardError(standardError);
@@ -378,6 +448,7 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
+    SDL_SetWindowTitle(screen.window, title.c_str());
     window::EndOnLostDisplay([] { FinishOutput(); });
     SDL_StopTextInput();  // keys are read as keys; no input method in between
     const Uint32 events = SDL_RegisterEvents(2);
@@ -387,11 +458,13 @@ int main(int argc, char** argv) {
     // Gamepads are extra seats: without them the keyboard still plays every cycle.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) window::SetUpGamepads(options.seats);
 
-    key_entry::Reset();
-    if (!window::StartSessionKeys(options, sessionKeys, LocalTimeOfDay())) {
-        CloseWindowAndSound(screen);
-        SDL_Quit();
-        return 2;
+    if (!window::online::Active()) {
+        key_entry::Reset();
+        if (!window::StartSessionKeys(options, sessionKeys, LocalTimeOfDay())) {
+            CloseWindowAndSound(screen);
+            SDL_Quit();
+            return 2;
+        }
     }
     std::thread game(RunGame);
 
@@ -403,6 +476,7 @@ int main(int argc, char** argv) {
         // system takes back the rest).
         CloseWindowAndSound(screen);
         const bool written = FinishOutput();
+        window::online::Finish(false);
         _exit(!loop.replayStopped ? kInterruptedExitCode : written ? 0 : kOutputFailedExitCode);
     }
     game.join();
@@ -412,5 +486,5 @@ int main(int argc, char** argv) {
     const bool written = FinishOutput();
     window::CloseGamepads();
     SDL_Quit();
-    return written ? loop.exitCode : kOutputFailedExitCode;
+    return EndOnline(argc, argv, written ? loop.exitCode : kOutputFailedExitCode);
 }

@@ -2,6 +2,7 @@
 // tests and tools, none of which changes what the program does.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "seats/seat_options.h"
@@ -13,9 +14,19 @@ struct Options {
     std::string finalShot;  // --final-shot FILE: the last picture shown, as a PNG, at exit
     std::string record;     // --record FILE: every key that enters the buffer, as it enters
     std::string replay;     // --replay FILE: a recording played in place of the keyboard
+    std::string timingLog;  // --timing-log FILE: in a room, when keys went out and pictures showed
     seats::SeatOptions seats;  // --bot, --bot-seed, --pad: who drives which cycle
     bool help = false;         // --help: the usage on standard output, nothing else
     bool version = false;      // --version: the version on standard output, nothing else
+
+    // Online play: the window is a live replay of a room on a server.
+    std::string join;        // --join HOST[:PORT]/ROOM: the room, made if it does not exist
+    bool host = false;       // --host: a room with a random code on a server on this machine
+    std::uint16_t port = 0;  // --port N: the port of --host's server (0: the default)
+    int seat = 0;            // --seat N: cycle N in the room (0: none asked for)
+    bool watch = false;      // --watch: a spectator
+    std::string name;        // --name NAME: whose seat and ownership a rejoin gets back
+    bool Online() const { return host || !join.empty(); }
 };
 
 // Reads argv into `options`; on a bad command line returns false with the reason in `error`.

@@ -144,6 +144,25 @@ ns_wait_log "room lonely: closed" 10 || fail "an empty room did not end"
 lonely=$(ns_room_file lonely)
 [[ -s "$lonely" && $(tail -c 1 "$lonely" | od -An -c | tr -d ' ') == '\n' ]] || fail "the empty room's recording is not whole"
 
+# A client whose program draws otherwise (no triplex font in its folder: the menu's label falls
+# back to another font) disagrees with the room's hash at the menu, says so, starts again three
+# times and gives up with 12; the room goes on.
+mkdir "$work/odd"
+for file in EGAVGA.BGI LITT.CHR SANS.CHR; do ln -s "$PWD/$file" "$work/odd/$file"; done
+printf 'hello 1 !build odd own seat:1 -\nkey 0231\nkey 0B30\nkey 1C0D\n!sleep 8000\n!quit\n' |
+    "$probe" 127.0.0.1 "$NS_PORT" >/dev/null &
+odd_owner=$!
+ns_track $odd_owner
+ns_wait_log "room odd: own" || fail "the odd room was not made"
+sleep 0.5
+(cd "$work/odd" && timeout 60 "$headless" --join "$addr/odd" --watch --name odd >/dev/null 2>"$work/odd.err")
+code=$?
+[[ $code == 12 ]] || fail "a client that draws otherwise: exit $code, expected 12: $(cat "$work/odd.err")"
+[[ $(grep -c "starting again" "$work/odd.err") == 3 ]] && grep -q "keeps differing" "$work/odd.err" ||
+    fail "the differing client did not start again three times: $(cat "$work/odd.err")"
+grep -q "room odd: odd (.*)'s picture differs at call" "$work/server.log" || fail "the server did not log the disagreement"
+wait "$odd_owner"
+
 # SIGTERM: the server ends its rooms, their recordings whole; their clients say so and keep theirs.
 printf 'wait 100\ntype 5\nkey Enter\n' >"$work/late.keys"
 "$headless" --join "$addr/late" --name zed --seat 1 --keys "$work/late.keys" \

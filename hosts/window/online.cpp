@@ -1,0 +1,182 @@
+#include "hosts/window/online.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "hosts/common/precise_wait.h"
+#include "hosts/window/local_server.h"
+#include "net/client.h"
+#include "net/protocol.h"
+
+namespace window::online {
+namespace {
+
+// A window whose picture disagrees with the room's starts again this many times at most.
+constexpr int kMostRestarts = 3;
+constexpr const char* kRestartsVariable = "BRIM_JOIN_RESTARTS";
+
+bool active = false;
+bool watching = false;
+std::string joinedAddress;  // the room, as --join would name it: for a restart
+std::chrono::steady_clock::time_point lastWaitEnd;
+std::FILE* timingLog = nullptr;  // --timing-log: lines from both threads, each one call
+
+long long Microseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The login name, with the seat asked for, so that two windows of one person on one machine are
+// two players; the seat's alone without a usable login name.
+std::string DefaultName(int seat) {
+    std::string name;
+    if (const char* user = std::getenv("USER"); user != nullptr && net::ValidName(user))
+        name = user;
+    if (seat == 0) return name.empty() ? "player" : name;
+    const std::string suffix = "-" + std::to_string(seat);
+    if (name.empty()) return "seat" + suffix;
+    return name.substr(0, net::kMaxNameLength - suffix.size()) + suffix;
+}
+
+std::string AddressText(const net::Address& address) {
+    std::string text = address.host;
+    if (address.port != net::kDefaultPort) text += ":" + std::to_string(address.port);
+    return text + "/" + address.room;
+}
+
+}  // namespace
+
+bool Active() {
+    return active;
+}
+
+bool Start(const Options& options, std::string& title, std::string& error, int& exitCode) {
+    exitCode = net::kStatusRefused;
+    if (!options.timingLog.empty()) {
+        timingLog = std::fopen(options.timingLog.c_str(), "w");
+        if (timingLog == nullptr) {
+            error = "cannot write " + options.timingLog;
+            exitCode = 2;
+            return false;
+        }
+    }
+    net::client::JoinOptions join;
+    std::string shown;  // the address the title gives
+    if (options.host) {
+        const std::uint16_t port = options.port != 0 ? options.port : net::kDefaultPort;
+        if (!EnsureLocalServer(port, error)) {
+            exitCode = net::kStatusServerGone;  // no server, as when none answers --join
+            return false;
+        }
+        join.address = {"127.0.0.1", port, RandomRoomCode()};
+        net::Address others = join.address;
+        others.host = AddressOfThisMachine();
+        shown = "join " + AddressText(others);
+    } else {
+        if (!net::ParseAddress(options.join, join.address, error)) return false;
+        shown = AddressText(join.address);
+    }
+    join.name = options.name.empty() ? DefaultName(options.seat) : options.name;
+    join.role = options.watch       ? net::Role::Watch
+                : options.seat != 0 ? net::Role::Seat
+                                    : net::Role::Player;
+    join.seat = options.seat;
+    join.bots = options.seats.bots;
+    join.recordPath = options.record;
+    bool refused = false;
+    if (!net::client::Join(join, error, &refused)) {
+        exitCode = refused ? net::kStatusRefused : net::kStatusServerGone;
+        StopLocalServer();
+        return false;
+    }
+    recording::Header header;
+    if (!net::client::WaitForHeader(header, error)) {
+        exitCode = net::kStatusServerGone;
+        net::client::Close();
+        StopLocalServer();
+        return false;
+    }
+    key_entry::SetStartTimeOfDay(header.startHundredths);
+    net::client::InstallSource();
+    active = true;
+    watching = net::client::GrantedRole() == net::Role::Watch;
+    title = (watching ? "watching " : "") + shown;
+    joinedAddress =
+        join.address.host + ":" + std::to_string(join.address.port) + "/" + join.address.room;
+    lastWaitEnd = precise_wait::Clock::now();
+    return true;
+}
+
+bool FastForwarding(std::uint64_t clockMs) {
+    if (!net::client::FastForwarding(clockMs)) return false;
+    lastWaitEnd = precise_wait::Clock::now();  // real time starts again from the edge
+    return true;
+}
+
+void WaitForPlayout(std::uint64_t clockMs, std::uint32_t ms) {
+    if (ms == 0) return;
+    // From when the last wait really ended: a window behind the schedule catches up at most at
+    // double speed, never in a burst of ticks.
+    precise_wait::WaitUntil(net::client::PlayoutDeadline(clockMs, ms, lastWaitEnd));
+    lastWaitEnd = precise_wait::Clock::now();
+}
+
+void WaitInBlock(bool (*ready)(bool orBreak), bool orBreak) {
+    while (!ready(orBreak)) {
+        const net::client::BlockStep step = net::client::WaitInBlock(
+            key_entry::Now().call, key_entry::Now().clockMs, std::chrono::milliseconds(100));
+        key_entry::SetClock(step.clockMs);
+        key_entry::EnterPosted();
+    }
+    // The wait after a block starts from now, not from before it.
+    lastWaitEnd = precise_wait::Clock::now();
+}
+
+std::vector<std::string> RestartArguments(int argc, char** argv) {
+    const char* before = std::getenv(kRestartsVariable);
+    const int restarts = before != nullptr ? std::atoi(before) : 0;
+    if (restarts >= kMostRestarts) return {};
+    ::setenv(kRestartsVariable, std::to_string(restarts + 1).c_str(), 1);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--host") {
+            arguments.push_back("--join");
+            arguments.push_back(joinedAddress);
+        } else {
+            arguments.push_back(arg);
+        }
+    }
+    return arguments;
+}
+
+std::string StopText() {
+    const std::string text = net::client::StateText();
+    return text.empty() ? "the connection to the server broke" : text;
+}
+
+void Post(const key_entry::Entry& entry) {
+    if (watching) return;
+    net::client::SendKey(entry);
+    if (timingLog != nullptr) std::fprintf(timingLog, "key %lld\n", Microseconds());
+}
+
+void NoteFrame() {
+    if (timingLog != nullptr)
+        std::fprintf(timingLog, "frame %lld %llu\n", Microseconds(),
+                     static_cast<unsigned long long>(key_entry::Now().call));
+}
+
+bool Finish(bool wait) {
+    if (!active) return true;
+    active = false;
+    const bool written = net::client::Close(std::chrono::milliseconds(wait ? 3000 : 0));
+    if (timingLog != nullptr) std::fclose(timingLog);
+    timingLog = nullptr;
+    StopLocalServer();
+    return written;
+}
+
+}  // namespace window::online

@@ -1,0 +1,53 @@
+// The window as a player or spectator of a room on a server (--join, --host): the program is a
+// live replay of the room's stream (net/client.h), the keys pressed here go to the server, and the
+// title says which room this is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/window/options.h"
+#include "keyentry/key_entry.h"
+
+namespace window::online {
+
+// Whether the window plays a room.
+bool Active();
+
+// Before the program starts, after key_entry::Reset: starts a server for --host, joins the room,
+// installs its stream as the key entry's source and starts the client's recording (--record).
+// `title` is what the window's title says; false with `error`, a sentence for the player, and
+// `exitCode` for the process.
+bool Start(const Options& options, std::string& title, std::string& error, int& exitCode);
+
+// Any thread: a key pressed on this machine's keyboard or pads, for the server. A spectator's
+// keys go nowhere.
+void Post(const key_entry::Entry& entry);
+
+// Game thread, at a wait that ends at program clock `clockMs`: whether the program is so far
+// behind the room that it runs on without waiting, pictures or sound.
+bool FastForwarding(std::uint64_t clockMs);
+// Game thread: waits until the jitter buffer says a wait of `ms` that ends at `clockMs` ends.
+void WaitForPlayout(std::uint64_t clockMs, std::uint32_t ms);
+
+// Game thread, blocked for a key: moves the clock with the room's and enters what the stream
+// brings, until `ready`. Throws net::client::StreamStopped when the stream stops.
+void WaitInBlock(bool (*ready)(bool orBreak), bool orBreak);
+
+// The command line to start again with after the picture disagreed with the room's: the same,
+// with --host turned into --join of the room it made. Empty after too many restarts.
+std::vector<std::string> RestartArguments(int argc, char** argv);
+
+// Game thread: a picture of a wait was just shown (for --timing-log).
+void NoteFrame();
+
+// Why the stream stopped, for the player.
+std::string StopText();
+
+// At the end: waits a little for the stream's end (if `wait`), so that the recording is whole,
+// closes the connection and ends the server --host started. False when the recording could not
+// be written.
+bool Finish(bool wait);
+
+}  // namespace window::online

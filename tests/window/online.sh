@@ -1,0 +1,138 @@
+#!/bin/bash
+# The window in a room. --host starts a server, makes a room with a random code and shows in its
+# title where to join; a spectator joins by that address; the owner plays a whole session
+# through X key events against a bot, and the window, the spectator and the room end alike (exit
+# code, final picture, recording); the server goes with the window. A window whose server goes
+# away says so in the window and on standard error, keeps its recording and exits with 11 after
+# a key; one that cannot reach a server, or start one, says so without opening a window.
+#   online.sh GAME HEADLESS SERVER     (run in the folder with the data files)
+set -u
+game=$(realpath "$1") headless=$(realpath "$2") server=$(realpath "$3")
+here=$(dirname "$0")
+source "$here/x_session.sh"
+source "$here/../deploy/free_port.sh"
+xs_need_tools
+xs_start_x || exit 1
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pids=()
+stop_all() {
+    local pid
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    xs_stop_x
+}
+trap stop_all EXIT
+# Waits up to SECONDS for FILES (a glob) to hold COUNT lines matching PATTERN.
+await_lines() {
+    local glob=$1 pattern=$2 count=$3 seconds=$4 i
+    for ((i = 0; i < seconds * 10; i++)); do
+        (($(cat $glob 2>/dev/null | grep -c -- "$pattern") >= count)) && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- --host: a session against a bot, watched.
+port=$(free_port) || exit 1
+state="$XS_WORK/state"
+XDG_STATE_HOME="$state" xs_start_game "$game" --host --port "$port" --seat 1 --bot 2:hard \
+    --name ana --record "$XS_WORK/ana.rec" --final-shot "$XS_WORK/ana.png"
+if xs_wait_window; then
+    title=$(xdotool getwindowname "$XS_WINDOW")
+    code=${title##*/}
+    [[ "$title" =~ ^"BrimVOLT - join "[^/]+/[a-z0-9]{6}$ ]] || fail "--host's title is '$title'"
+    "$headless" --join "127.0.0.1:$port/$code" --watch --name dan --record "$XS_WORK/dan.rec" \
+        --final-shot "$XS_WORK/dan.png" >"$XS_WORK/dan.log" 2>&1 &
+    dan=$!
+    pids+=("$dan")
+    rooms="$state/brimvolt/rooms/$code-*.rec"
+    await_lines "$rooms" '^recording' 1 10 || fail "the room's recording is not in the state folder"
+    sleep 1
+    xs_answer 5
+    await_lines "$rooms" ' keyboard:1 ' 2 10 || fail "the delay did not reach the room"
+    sleep 0.5
+    xs_answer 2
+    # Cycle 1 runs into the wall; the bot wins; the outcome waits for a key.
+    await_lines "$rooms" ' keyboard:1 ' 4 10 || fail "the menu answer did not reach the room"
+    sleep 8
+    xs_key Return
+    await_lines "$rooms" ' keyboard:1 ' 5 10 || fail "the outcome was not left"
+    sleep 0.5
+    xs_answer 5
+    await_lines "$rooms" ' keyboard:1 ' 7 10 || fail "the farewell did not come"
+    sleep 0.5
+    xs_key Return
+    xs_wait_exit 15 || fail "the window did not end with the room"
+    [[ $XS_GAME_CODE == 0 ]] || fail "the window ended with ${XS_GAME_CODE:-nothing}, not 0"
+    wait "$dan"
+    dan_code=$?
+    [[ $dan_code == 0 ]] || fail "the spectator ended with $dan_code: $(cat "$XS_WORK/dan.log")"
+    room=$(echo $rooms)
+    cmp -s "$room" "$XS_WORK/ana.rec" || fail "the window's recording is not the room's"
+    cmp -s "$room" "$XS_WORK/dan.rec" || fail "the spectator's recording is not the room's"
+    grep -q '^seat 2 bot hard$' "$room" || fail "the bot is not seated in the room"
+    [[ $(xs_diff "$XS_WORK/ana.png" "$XS_WORK/dan.png") == 0 ]] ||
+        fail "the window's final picture is not the spectator's"
+    sleep 0.5
+    [[ -z $(ss -Htln "sport = :$port") ]] || fail "the server --host started outlived the window"
+else
+    fail "--host: no window: $(cat "$XS_WORK/game.err")"
+fi
+
+# --- The server goes away.
+port=$(free_port) || exit 1
+"$server" --listen "127.0.0.1:$port" --rooms-dir "$XS_WORK/rooms" >"$XS_WORK/server.log" 2>&1 &
+server_pid=$!
+pids+=("$server_pid")
+for ((i = 0; i < 100; i++)); do [[ -n $(ss -Htln "sport = :$port") ]] && break; sleep 0.05; done
+xs_start_game "$game" --join "127.0.0.1:$port/gone" --seat 1 --record "$XS_WORK/gone.rec"
+if xs_wait_window; then
+    sleep 1
+    kill -KILL "$server_pid"
+    wait "$server_pid" 2>/dev/null
+    for ((i = 0; i < 100; i++)); do
+        [[ $(xdotool getwindowname "$XS_WINDOW") == *"the server went away" ]] && break
+        sleep 0.05
+    done
+    [[ $(xdotool getwindowname "$XS_WINDOW") == *"the server went away" ]] ||
+        fail "the title does not say the server went away"
+    sleep 0.3
+    kill -0 "$XS_GAME_PID" 2>/dev/null || fail "the window closed before its report was read"
+    xs_capture "$XS_WORK/gone.png" 640x400
+    # The report's line is on the help screen (8 pixels a row), below the prompt: light grey.
+    lit=$("$XS_CONVERT" "$XS_WORK/gone.png" -crop 640x8+0+64 +repage -fill black +opaque '#AAAAAA' \
+        -fill white -opaque '#AAAAAA' -format '%[fx:int(mean*w*h+0.5)]' info:)
+    ((lit > 100)) || fail "no report in the window (${lit} lit pixels on its line)"
+    xs_key Return
+    xs_wait_exit 10 || fail "the window did not close after its report"
+    [[ $XS_GAME_CODE == 11 ]] || fail "a server gone: exit ${XS_GAME_CODE:-nothing}, not 11"
+    grep -q "the server went away" "$XS_WORK/game.err" || fail "nothing on standard error"
+    head -2 "$XS_WORK/gone.rec" | grep -q '^recording 2$' || fail "the recording was not kept"
+else
+    fail "server gone: no window: $(cat "$XS_WORK/game.err")"
+fi
+
+# --- No server at all: no window, a sentence, 11.
+port=$(free_port) || exit 1
+"$game" --join "127.0.0.1:$port/none" >"$XS_WORK/none.out" 2>"$XS_WORK/none.err"
+code=$?
+[[ $code == 11 ]] || fail "no server: exit $code, not 11"
+grep -q "^brimvolt: " "$XS_WORK/none.err" || fail "no server: nothing said: $(cat "$XS_WORK/none.err")"
+
+# --- --host with no server to start: a sentence, 11.
+mkdir -p "$XS_WORK/alone"
+cp "$game" "$XS_WORK/alone/brimvolt"
+port=$(free_port) || exit 1
+PATH=/usr/bin:/bin "$XS_WORK/alone/brimvolt" --host --port "$port" >"$XS_WORK/alone.out" \
+    2>"$XS_WORK/alone.err"
+code=$?
+[[ $code == 11 ]] || fail "--host without a server: exit $code, not 11"
+grep -q "^brimvolt: cannot start a server" "$XS_WORK/alone.err" ||
+    fail "--host without a server: $(cat "$XS_WORK/alone.err")"
+
+[[ $failures == 0 ]] && echo "all passed"
+((failures == 0))
