@@ -49,10 +49,20 @@ pc::BiosKey KeyFor(int seat, Control control) {
         kPlaces[static_cast<std::size_t>(seat - 1)][static_cast<std::size_t>(control)]);
 }
 
+namespace {
+
+// What the match engine reads of a key: its character, or for an extended key (character 0) the
+// scan code it hands out next. Keys that read alike steer alike, wherever they sit.
+std::uint8_t AsRead(pc::BiosKey key) {
+    return key.character != 0 ? key.character : key.scanCode;
+}
+
+}  // namespace
+
 bool IsSeatKey(int seat, pc::BiosKey key) {
     if (seat < 1 || seat > kSeatCount) return false;
     for (int c = 0; c < 6; ++c)
-        if (KeyFor(seat, static_cast<Control>(c)) == key) return true;
+        if (AsRead(KeyFor(seat, static_cast<Control>(c))) == AsRead(key)) return true;
     return false;
 }
 

@@ -18,7 +18,8 @@ enum Heading : std::uint8_t { kUp, kDown, kRight, kLeft };
 
 // The key a seat presses for `control`, exactly as a press on the PC keyboard gives it.
 pc::BiosKey KeyFor(int seat, Control control);
-// Whether `key` is one of the six keys of `seat`.
+// Whether `key` steers `seat`'s cycle: one of its six keys, or any key the match reads alike (the
+// top row's digits for cycle 2's keypad, a capital letter for cycle 3's grey keys).
 bool IsSeatKey(int seat, pc::BiosKey key);
 // Whether the seat's keys arrive as a 0 and then their scan code, one tick apart.
 bool HasExtendedKeys(int seat);

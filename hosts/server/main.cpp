@@ -33,8 +33,8 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--rooms-dir DIR", "where each room's recording goes (default"},
     {"", "$XDG_STATE_HOME/brimvolt/rooms, else ~/.local/state/brimvolt/rooms)"},
     {"--empty-timeout SECONDS", "how long a room with nobody in it lives on (default 60)"},
-    {"--site DIR", "serve the web page from DIR (default: the installed or built site)"},
-    {"--no-site", "serve no web page"},
+    {"--site DIR", "serve the web page from DIR (default: the installed or built page)"},
+    {"--no-site", "serve no web page, rooms only"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
             site.clear();
             continue;
         }
-        if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout" && arg != "--site")
+        if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout" &&
+            arg != "--site")
             return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];

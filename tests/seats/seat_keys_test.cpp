@@ -23,6 +23,16 @@ TEST(SeatKeys, EachSeatPressesTheKeysOfItsCycle) {
             for (int other = 1; other <= 4; ++other)
                 EXPECT_EQ(seats::IsSeatKey(other, key), other == seat);
         }
+    // Keys elsewhere on the keyboard that the match reads as a seat's own steer that seat alone.
+    const struct {
+        pc::BiosKey key;
+        int seat;
+    } alike[] = {{{'8', 0x09}, 2}, {{'.', 0x34}, 2}, {{'H', 0x23}, 3}, {{0, 0x48}, 3},
+                 {{'E', 0x12}, 0}, {{'D', 0x20}, 0}, {{0, 0x44}, 0}};
+    for (const auto& [key, seat] : alike)
+        for (int other = 1; other <= 4; ++other)
+            EXPECT_EQ(seats::IsSeatKey(other, key), other == seat)
+                << "key " << int{key.character} << "/" << int{key.scanCode} << " seat " << other;
     EXPECT_TRUE(seats::HasExtendedKeys(3));
     EXPECT_FALSE(seats::HasExtendedKeys(1));
 }
