@@ -21,22 +21,23 @@ while (($#)); do
   shift
 done
 
-if ! command -v em++ >/dev/null; then
+for tool in em++:emscripten esbuild:esbuild; do
+  command -v "${tool%%:*}" >/dev/null && continue
   if [[ $(id -u) -eq 0 ]]; then
-    echo "Installing Debian package: emscripten"
+    echo "Installing Debian package: ${tool#*:}"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      -o DPkg::Lock::Timeout=600 emscripten </dev/null >/dev/null
+      -o DPkg::Lock::Timeout=600 "${tool#*:}" </dev/null >/dev/null
   else
-    echo "The web build needs em++. Install it with:  sudo apt-get install emscripten" >&2
+    echo "The web build needs ${tool%%:*}. Install it with:  sudo apt-get install ${tool#*:}" >&2
     exit 1
   fi
-fi
+done
 
 # The build-time converters run natively; the cross build imports them.
 echo "Building the converters into build-web/tools/"
 cmake -S . -B build-web/tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIM_WINDOW=OFF \
   -DBRIM_HEADLESS=OFF -DBRIM_TESTS=OFF -DBRIM_BENCH=OFF >/dev/null
-ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont > >(grep -v "^ninja: no work to do")
+ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont key_names > >(grep -v "^ninja: no work to do")
 
 echo "Building the program for the browser into build-web/wasm/"
 # em++'s JavaScript tools need Debian's acorn, which a Node.js from elsewhere does not look for.
@@ -55,7 +56,19 @@ ninja -C build-web/wasm --quiet brimvolt-web brimvolt-web-seats > >(grep -v "^ni
 echo "Writing the site into ${site#"$here/"}/"
 rm -rf "$site"
 mkdir -p "$site"
-cp build-web/wasm/bin/brimvolt{,-seats}.{js,wasm} "$site/"
-cp hosts/browser/site/{index.html,loading.js,gamepads.js,online.js} "$site/"
+# Each file as small as it goes: the page's scripts in one, its key table from the program's own.
+minify() { esbuild --minify --log-level=warning "$@"; }
+cp build-web/wasm/bin/brimvolt{,-seats}.wasm "$site/"
+for program in brimvolt brimvolt-seats; do
+  minify "build-web/wasm/bin/$program.js" --outfile="$site/$program.js"
+done
+for script in loading gamepads online; do
+  minify "hosts/browser/site/$script.js" --outfile="$site/$script.js"
+done
+minify hosts/browser/site/page.css --outfile=build-web/page.css
+node scripts/minify-html.mjs hosts/browser/site/index.html build-web/page.css "$site/index.html"
+build-web/tools/tools/key_names/key_names --js >build-web/keys.js
+cat build-web/keys.js hosts/browser/site/{i18n,view,touch,ui,store,replay}.js >build-web/page.js
+minify build-web/page.js --outfile="$site/page.js"
 # One version for the whole site, written into its service worker; compressed copies beside.
 node scripts/finish-site.mjs "$site" hosts/browser/site/sw.js

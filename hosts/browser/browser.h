@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/devices/pc_keyboard.h"
@@ -36,6 +37,13 @@ void PageExited(int code);
 // `bySeat` is the cycle whose computer player pressed it, 0 for the keyboard.
 void PageKeyEntered(double clockMs, double call, bool ctrlBreak, std::uint8_t character,
                     std::uint8_t scanCode, int bySeat);
+// The recording the page opened for a replay.
+std::string PageReplayText();
+// From now on the program's time is the page's replay clock, which the viewer pauses, steps and
+// speeds up, in place of real time.
+void PageUseReplayClock();
+// A replay reached its recording's cut: the keys after it were lost, so it ends there.
+void PageReplayCut();
 // Never returns: the program stays suspended for good.
 [[noreturn]] void PagePark();
 

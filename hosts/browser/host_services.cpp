@@ -1,5 +1,7 @@
 // The host functions as the browser provides them. The program suspends only in here; keys posted
 // by the page's key handler meanwhile enter the buffer at the next host call, as on every host.
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "hosts/browser/browser.h"
@@ -10,6 +12,7 @@
 #include "platform/cp850.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
+#include "recording/player.h"
 
 namespace browser {
 namespace {
@@ -20,6 +23,14 @@ void Suspend(double ms, std::uint64_t wakeClockMs) {
     ShowVideoNow();
     PageSleep(ms, static_cast<double>(wakeClockMs));
     pacing.Resumed(PageNow());
+}
+
+// A replay of a cut recording ends where the cut is: the page keeps the picture and says so.
+void StopIfCut() {
+    if (!recording::CutReached()) return;
+    ShowVideoNow();
+    PageReplayCut();
+    PagePark();
 }
 
 // In a room, the stream stopped before the program did: the page says why and the program ends
@@ -34,6 +45,7 @@ void EnterKeysNow() {
     // In a room the call passes once the stream has covered it.
     if (online::Joined() && !online::AwaitCovered(now)) StreamStopped();
     key_entry::EnterPosted();
+    StopIfCut();
     key_entry::Drive();
 }
 
@@ -81,6 +93,21 @@ void WaitForKey(bool orBreak) {
     }
     const double start = browser::PageNow();
     const std::uint64_t startClock = key_entry::Now().clockMs;
+    // A replay waits until the recorded clock of the next entry of this call; when the recording
+    // has none, it has ended, and the page stays as it is.
+    while (key_entry::Replaying() && !ready()) {
+        const std::optional<std::uint64_t> next = key_entry::NextRecordedClock();
+        browser::StopIfCut();
+        if (!next) {
+            browser::PageAwaitKey();
+            continue;
+        }
+        const double due = start + static_cast<double>(std::max(*next, startClock) - startClock);
+        browser::PageSleep(due - browser::PageNow(), static_cast<double>(*next));
+        key_entry::SetClock(*next);
+        key_entry::EnterPosted();
+        browser::StopIfCut();
+    }
     while (!ready()) {
         browser::PageAwaitKey();
         const double blocked = browser::PageNow() - start;

@@ -13,11 +13,13 @@
 #include "hosts/browser/online.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
+#include "recording/player.h"
 #include "recording/processor.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
 #include "seats/seat_options.h"
 #if BRIM_BROWSER_SEATS
+#include "recording/reader.h"
 #include "seats/seating.h"
 #endif
 
@@ -67,6 +69,19 @@ EMSCRIPTEN_KEEPALIVE int brimvolt_key_down(unsigned modifiers) {
     return 1;
 }
 
+// The key with scan code `scanCode` (set 1; `grey`: a grey cursor key), pressed on the page's own
+// buttons: the same entry as the keyboard's key.
+EMSCRIPTEN_KEEPALIVE void brimvolt_press(int scanCode, int grey) {
+    const auto block = grey ? pc::KeyBlock::Grey : pc::KeyBlock::Main;
+    const auto bios = pc::TranslateKey(static_cast<std::uint8_t>(scanCode), block, 0);
+    if (bios) key_entry::Post({.key = *bios});
+}
+
+// Whether a replay has entered every recorded key.
+EMSCRIPTEN_KEEPALIVE int brimvolt_replay_done() {
+    return key_entry::Replaying() && recording::PlayedAll() ? 1 : 0;
+}
+
 // The program clock, for the page's measure of the tick rate.
 EMSCRIPTEN_KEEPALIVE double brimvolt_clock() {
     return static_cast<double>(key_entry::Now().clockMs);
@@ -89,14 +104,16 @@ namespace {
 #if BRIM_BROWSER_SEATS
 constexpr bool kSeatsBots = true;
 #else
-constexpr bool kSeatsBots = false;  // this build seats no computer players, only pads
+constexpr bool kSeatsBots = false;  // this build seats no computer players, only pads, and
+                                    // plays no recordings
 #endif
 
 // The options the page passes from its address (?bot=2:hard&pad=1=2&clock=12:00:00): those of the
 // desktop commands that make sense in a page. False, with `error` set, for anything else.
 bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
                  std::optional<std::uint32_t>& clock,
-                 std::optional<browser::online::JoinOptions>& join, std::string& error) {
+                 std::optional<browser::online::JoinOptions>& join, [[maybe_unused]] bool& replay,
+                 std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) {
@@ -104,6 +121,12 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
             return false;
         }
         const std::string_view value = argv[++i];
+#if BRIM_BROWSER_SEATS
+        if (option == "--replay" && value == "page") {  // the page hands over the recording
+            replay = true;
+            continue;
+        }
+#endif
         if (option == "--clock") {
             std::uint32_t hundredths = 0;
             if (!recording::ParseTimeOfDay(value, hundredths)) {
@@ -144,12 +167,23 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
         if (kSeatsBots || option == "--pad") {
             const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
             if (taken == seats::Taken::Bad) return false;
+            if (taken == seats::Taken::Yes && !seatOptions.bots.empty() &&
+                seatOptions.bots.back().level == seats::Level::Exec) {
+                error = "a page runs no programs: --bot N:exec= needs the desktop game";
+                return false;
+            }
             if (taken == seats::Taken::Yes) continue;
         }
         error = "unknown option " + std::string(option);
         return false;
     }
     return true;
+}
+
+[[noreturn]] void Refuse(const std::string& error) {
+    browser::PageWriteStdout("brimvolt: " + error + "\n");
+    browser::PageExited(2);
+    browser::PagePark();
 }
 
 }  // namespace
@@ -191,23 +225,42 @@ int main(int argc, char** argv) {
     seats::SeatOptions seatOptions;
     std::optional<std::uint32_t> clock;
     std::optional<browser::online::JoinOptions> join;
+    bool replay = false;
     std::string error;
-    if (!ReadOptions(argc, argv, seatOptions, clock, join, error)) {
-        browser::PageWriteStdout("brimvolt: " + error + "\n");
-        browser::PageExited(2);
-        browser::PagePark();
-    }
+    if (!ReadOptions(argc, argv, seatOptions, clock, join, replay, error)) Refuse(error);
     if (join) PlayRoom(*join, seatOptions);
 
     key_entry::Reset();
-    key_entry::SetStartTimeOfDay(clock ? *clock : browser::PageTimeOfDay());
-    recording::Header header{.startHundredths = key_entry::StartTimeOfDay(), .startGiven = true};
-    header.cpuClass = recording::ProbeProcessorClass();
-    seats::AddRecordedSeats(seatOptions, header);
+    recording::Header header{.startHundredths = clock ? *clock : browser::PageTimeOfDay(),
+                             .startGiven = true};
 #if BRIM_BROWSER_SEATS
-    seats::InstallBots(seatOptions.bots, seatOptions.seed);
+    if (replay) {
+        // A replay enters the recorded keys, the bots' among them, at their recorded moments, and
+        // shows the recorded processor class.
+        recording::Recording played;
+        recording::ReadError readError;
+        if (!recording::ReadRecordingOnly(browser::PageReplayText(), played, readError))
+            Refuse("the recording, line " + std::to_string(readError.line) + ": " +
+                   readError.message);
+        // Its start time of day, unless the address names one, as --clock does on the desktop.
+        if (played.header.startGiven && !clock)
+            header.startHundredths = played.header.startHundredths;
+        header.seats = played.header.seats;
+        header.cpuClass = played.header.cpuClass;
+        recording::PinProcessorClass(played.header.cpuClass);
+        recording::Play(std::move(played.entries), played.cut);
+        browser::PageUseReplayClock();
+    }
 #endif
-    browser::SetUpGamepads(seatOptions);
+    key_entry::SetStartTimeOfDay(header.startHundredths);
+    if (!replay) {
+        header.cpuClass = recording::ProbeProcessorClass();
+        seats::AddRecordedSeats(seatOptions, header);
+#if BRIM_BROWSER_SEATS
+        seats::InstallBots(seatOptions.bots, seatOptions.seed);
+#endif
+        browser::SetUpGamepads(seatOptions);
+    }
     session = recording::HeaderText(header);
     sessionCut = false;
     key_entry::SetObserver(TellPage);

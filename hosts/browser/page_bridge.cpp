@@ -2,6 +2,9 @@
 // module when it starts the program (see site/index.html).
 #include <emscripten.h>
 
+#include <cstring>
+#include <string>
+
 #include "hosts/browser/browser.h"
 
 namespace {
@@ -21,11 +24,39 @@ EM_ASYNC_JS(void, page_await_key, (), {
     Module.awakeSince = performance.now();
 });
 
+// A session the page has left (for a replay, or a new start) never wakes again.
 EM_ASYNC_JS(void, page_sleep, (double ms, double wakeClockMs), {
     Module.programMs = (Module.programMs || 0) + performance.now() - (Module.awakeSince || 0);
     await new Promise(resolve => setTimeout(resolve, ms));
+    if (Module.page.stopped) await new Promise(() => {});
     Module.awakeSince = performance.now();
     Module.page.woke(wakeClockMs);
+});
+
+// A replay's time: the viewer's clock, which pauses, steps and runs faster or slower.
+EM_ASYNC_JS(void, page_replay_sleep, (double ms, double wakeClockMs), {
+    Module.programMs = (Module.programMs || 0) + performance.now() - (Module.awakeSince || 0);
+    await Module.page.replayClock.sleep(ms);
+    if (Module.page.stopped) await new Promise(() => {});
+    Module.awakeSince = performance.now();
+    Module.page.woke(wakeClockMs);
+});
+
+EM_JS(double, page_replay_now, (), {
+    return Module.page.replayClock.now();
+});
+
+EM_JS(void, page_replay_cut, (), {
+    Module.page.replayCut();
+});
+
+EM_JS(int, page_replay_size, (), {
+    return Module.page.replayText.length;
+});
+
+EM_JS(void, page_replay_copy, (char* out, int size), {
+    // A recording is ASCII: one byte a character.
+    stringToUTF8(Module.page.replayText, out, size);
 });
 
 EM_ASYNC_JS(void, page_park, (), {
@@ -60,9 +91,29 @@ EM_JS(void, page_key_entered, (double clockMs, double call, int ctrlBreak, int c
 }  // namespace
 
 namespace browser {
+namespace {
+
+bool replayClock = false;
+
+}  // namespace
 
 double PageNow() {
-    return emscripten_get_now();
+    return replayClock ? page_replay_now() : emscripten_get_now();
+}
+
+std::string PageReplayText() {
+    std::string text(static_cast<std::size_t>(page_replay_size()), '\0');
+    page_replay_copy(text.data(), static_cast<int>(text.size()) + 1);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void PageReplayCut() {
+    page_replay_cut();
+}
+
+void PageUseReplayClock() {
+    replayClock = true;
 }
 
 std::uint32_t PageTimeOfDay() {
@@ -70,7 +121,10 @@ std::uint32_t PageTimeOfDay() {
 }
 
 void PageSleep(double ms, double wakeClockMs) {
-    page_sleep(ms > 0 ? ms : 0, wakeClockMs);
+    if (replayClock)
+        page_replay_sleep(ms > 0 ? ms : 0, wakeClockMs);
+    else
+        page_sleep(ms > 0 ? ms : 0, wakeClockMs);
 }
 
 void PageAwaitKey() {

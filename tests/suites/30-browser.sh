@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The game's web page end to end: builds the site (with and without the data files) and plays it
 # in headless Chromium through Playwright, against brimvolt-headless runs of the same keys.
-# Needs emscripten and chromium (scripts/debian-packages-test.txt, installed by the set-up) and
-# playwright-core (tests/browser/package-lock.json, installed here with npm ci). site_test.mjs checks
-# the site around the page: its service worker, load failures and compressed serving.
+# Needs emscripten, esbuild and chromium (scripts/debian-packages-test.txt, installed by the
+# set-up) and playwright-core (tests/browser/package-lock.json, installed here with npm ci).
+# site_test.mjs checks the site around the page: its service worker, load failures and
+# compressed serving.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$here"
 
 [[ -x build/bin/brimvolt-headless ]] || scripts/setup.sh --tests
-for tool in em++ chromium; do
+for tool in em++ esbuild chromium; do
   if ! command -v "$tool" >/dev/null; then
     echo "30-browser: $tool is missing; scripts/setup.sh --tests installs it (as root)" >&2
     exit 1
