@@ -1,42 +1,102 @@
 #!/usr/bin/env bash
-# Win rates of the computer players against each other, from seeded headless matches at tick
-# delay 0, run side by side. Run by hand after a build: scripts/bot-win-rates.sh [MATCHES] [BUILD]
-# Each pairing plays MATCHES matches (default 200), the stronger side on cycle 1 in half of
-# them and on cycle 2 in the other half; draws (every cycle crashed) and matches still running
-# at the 20,000-tick cap are counted apart.
+# Win rates of computer players against each other, from seeded headless matches at tick delay 0,
+# run side by side. Run by hand after a build:
+#
+#   scripts/bot-win-rates.sh [-n MATCHES] [-j JOBS] [-b BUILD]              # the whole table
+#   scripts/bot-win-rates.sh [-n MATCHES] [-j JOBS] [-b BUILD] A B [PLAYERS]  # one row
+#
+# A and B are levels (random, easy, normal, hard) or a player's own program, exec=COMMAND. Each
+# row plays MATCHES seeded matches (default 400). A against B is seat-balanced: with two players A
+# is cycle 1 at odd seeds and cycle 2 at even ones; with four, A holds cycles 1 and 3 at odd seeds
+# and 2 and 4 at even ones. A row of one level against itself counts the wins of each cycle
+# instead. Draws (every cycle crashed) and matches still running at 20,000 ticks are counted apart;
+# shares are of the decided matches, with their 95 % (Wilson) intervals.
 set -euo pipefail
 
-matches=${1:-200}
-build=$(cd "${2:-build}" && pwd)
+matches=400
+jobs=6
+build=build
+while getopts "n:j:b:" option; do
+    case $option in
+        n) matches=$OPTARG ;;
+        j) jobs=$OPTARG ;;
+        b) build=$OPTARG ;;
+        *) exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+build=$(cd "$build" && pwd)
 tool="$build/tools/bin/brimvolt-bot-match"
 [[ -x $tool ]] || { echo "no $tool: build first (ninja -C $build)" >&2; exit 1; }
-jobs=$(nproc)
 
-play() {  # strong weak seed -> "W" (strong won), "L", "D" (draw) or "C" (cap)
-    local strong=$1 weak=$2 seed=$3 mine theirs line
-    if ((seed % 2)); then mine=1 theirs=2; else mine=2 theirs=1; fi
-    line=$(cd "$build/bin" && "$tool" --players 2 --bot "$mine:$strong" --bot "$theirs:$weak" \
-        --bot-seed "$seed")
-    case $line in
-        "winner cap"*) echo C ;;
-        "winner 0 "*) echo D ;;
-        "winner $mine "*) echo W ;;
-        *) echo L ;;
-    esac
+# One match: prints "SEED WINNER" (WINNER a cycle, 0 for a draw, cap for the tick cap).
+play() {
+    local seed=$1 seat level args=()
+    for ((seat = 1; seat <= PLAYERS; seat++)); do
+        if [[ $SAME == 1 ]] || (((seat + seed) % 2 == 0)); then level=$A; else level=$B; fi
+        args+=(--bot "$seat:$level")
+    done
+    local line
+    line=$(cd "$BUILD/bin" && "$TOOL" --players "$PLAYERS" "${args[@]}" --bot-seed "$seed") ||
+        line="winner error"
+    set -- $line
+    echo "$seed $2"
 }
 export -f play
-export build tool
 
-printf '%-16s %6s %6s %6s %6s %9s %9s\n' pairing won lost draws capped 'won/all' 'won/decided'
-for pairing in easy:random normal:easy hard:normal hard:random; do
-    strong=${pairing%%:*} weak=${pairing##*:}
-    results=$(seq 1 "$matches" | xargs -P "$jobs" -I{} bash -c "play $strong $weak {}")
-    won=$(grep -c W <<<"$results" || true)
-    lost=$(grep -c L <<<"$results" || true)
-    draws=$(grep -c D <<<"$results" || true)
-    capped=$(grep -c C <<<"$results" || true)
-    decided=$((won + lost))
-    printf '%-16s %6d %6d %6d %6d %8.1f%% %8.1f%%\n' "$strong-$weak" "$won" "$lost" "$draws" \
-        "$capped" "$(awk "BEGIN{print 100*$won/$matches}")" \
-        "$(awk "BEGIN{print $decided ? 100*$won/$decided : 0}")"
-done
+header() {
+    printf '%-28s %2s %5s %6s %6s %5s %6s  %s\n' pairing pl games won lost draws capped \
+        'share of decided [95 % interval]'
+}
+
+# A row: A against B (or one level on every seat) in PLAYERS-player matches.
+row() {
+    local a=$1 b=$2 players=$3 same=0
+    [[ $a == "$b" ]] && same=1
+    local results
+    results=$(A=$a B=$b PLAYERS=$players SAME=$same BUILD=$build TOOL=$tool \
+        bash -c "seq 1 $matches | xargs -P $jobs -I{} bash -c 'play {}'")
+    awk -v a="$a" -v b="$b" -v players="$players" -v same="$same" '
+        function wilson(k, n,   p, z, c, h) {
+            if (n == 0) return "-";
+            z = 1.96; p = k / n; c = (p + z*z/(2*n)) / (1 + z*z/n);
+            h = z * sqrt(p*(1-p)/n + z*z/(4*n*n)) / (1 + z*z/n);
+            return sprintf("%5.1f %% [%4.1f, %4.1f]", 100*p, 100*(c-h), 100*(c+h));
+        }
+        { games++ }
+        $2 == "cap" { capped++; next }
+        $2 == "error" { errors++; next }
+        $2 == 0 { draws++; next }
+        {
+            decided++; seatWins[$2]++;
+            # Whether the winning cycle was A s: A sits where seat + seed is even.
+            if (same || ($2 + $1) % 2 == 0) won++; else lost++;
+        }
+        END {
+            name = same ? a " x" players : a " vs " b;
+            if (same) {
+                line = "";
+                for (s = 1; s <= players; s++)
+                    line = line sprintf("  cycle %d %s", s, wilson(seatWins[s] + 0, decided));
+                printf "%-28s %2d %5d %6s %6s %5d %6d %s\n", name, players, games, "-", "-",
+                    draws, capped, line;
+            } else {
+                printf "%-28s %2d %5d %6d %6d %5d %6d  %s\n", name, players, games, won, lost,
+                    draws, capped, wilson(won + 0, decided);
+            }
+            if (errors) printf "  (%d matches failed to run)\n", errors;
+        }' <<<"$results"
+}
+
+header
+if (($# >= 2)); then
+    row "$1" "$2" "${3:-2}"
+    exit 0
+fi
+for level in hard normal easy; do row "$level" "$level" 2; done
+for level in hard normal; do row "$level" "$level" 4; done
+row hard normal 2
+row normal easy 2
+row easy random 2
+row hard random 2
+row hard normal 4

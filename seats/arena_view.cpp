@@ -1,5 +1,6 @@
 #include "seats/arena_view.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,12 @@ namespace seats {
 namespace {
 
 constexpr std::uint8_t kWallColour = 15;
+// The progress bars live above the arena's top wall; the first one is drawn in blue on row 7.
+constexpr int kTopWallRow = 16;
+constexpr int kFirstBarRow = 7;
+constexpr std::uint8_t kFirstBarColour = 1;
+// The all-crashed text's colour.
+constexpr std::uint8_t kAllCrashedColour = 3;
 
 // Where every cycle is after the first tick, which the first wipe hides: the start table moved on
 // by one pixel.
@@ -54,15 +61,25 @@ void BeginMatch(ArenaView& view, const pc::Video& video) {
     RebuildGrid(view, video);
 }
 
+void Wiped(ArenaView& view) {
+    view.wiped = true;
+    view.freshCount.fill(0);
+}
+
 void TakePixel(ArenaView& view, int index, std::uint8_t was, std::uint8_t now) {
+    const int x = index % pc::kScreenWidth, y = index / pc::kScreenWidth;
+    if (y < kTopWallRow) {
+        // The bars: they overwrite the left wall's pixels as they grow, and only the wipe
+        // shortens the first of them.
+        if (y == kFirstBarRow && was == kFirstBarColour && now != kFirstBarColour) Wiped(view);
+        return;
+    }
     if (IsLethal(was) && !IsLethal(now)) {
-        view.wiped = true;  // only the wipe takes trails away
-        view.freshCount.fill(0);
+        Wiped(view);  // below the bars only the wipe takes trails away
         return;
     }
     const int seat = SeatOfColour(now);
     if (seat == 0 || IsLethal(was)) return;
-    const int x = index % pc::kScreenWidth, y = index / pc::kScreenWidth;
     view.blocked[static_cast<std::size_t>(CellOf(x, y))] = 1;
     int& count = view.freshCount[static_cast<std::size_t>(seat - 1)];
     if (count < 4)
@@ -101,6 +118,21 @@ bool ShowsArena(const pc::Video& video) {
         if (PixelAt(video, x, 17) != kWallColour || PixelAt(video, x, 478) != kWallColour)
             return false;
     return true;
+}
+
+int OutcomeShown(const pc::Video& video) {
+    if (video.mode != pc::VideoMode::Graphics) return -1;
+    std::array<int, 16> counts{};
+    for (std::uint8_t p : video.pixels)
+        ++counts[p & 15];
+    int shown = -1;
+    for (int colour = 1; colour < 16; ++colour) {
+        if (counts[static_cast<std::size_t>(colour)] == 0) continue;
+        const int seat = SeatOfColour(static_cast<std::uint8_t>(colour));
+        if (shown != -1 || (seat == 0 && colour != kAllCrashedColour)) return -1;
+        shown = seat;
+    }
+    return shown;
 }
 
 void Look(ArenaView& view, const pc::Video& video) {

@@ -51,6 +51,10 @@ struct ArenaView {
 // Whether `video` shows the arena: graphics with the four walls standing.
 bool ShowsArena(const pc::Video& video);
 
+// What the outcome screen names: the winning cycle, 0 when it says every cycle crashed, -1 when
+// the screen is no outcome screen.
+int OutcomeShown(const pc::Video& video);
+
 // Takes in what changed on the screen since the last look (at every host call).
 void Look(ArenaView& view, const pc::Video& video);
 // A tick has ended since the last call of this: moves the tracks on from what appeared.

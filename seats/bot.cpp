@@ -56,6 +56,15 @@ int TicksToLeaveCell(const Head& head, Heading d) {
     return offset / head.speed + 1;
 }
 
+int OthersRunning(const ArenaView& view, int seat) {
+    int count = 0;
+    for (int s = 0; s < kSeatCount; ++s) {
+        const Track& t = view.tracks[static_cast<std::size_t>(s)];
+        if (s != seat - 1 && t.seen && t.alive) ++count;
+    }
+    return count;
+}
+
 Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head& head,
              const std::vector<Heading>& safe) {
     const Traits& traits = kTraits[static_cast<std::size_t>(bot.level)];
@@ -109,7 +118,7 @@ std::optional<Level> LevelNamed(std::string_view name) {
 }
 
 std::string_view LevelName(Level level) {
-    constexpr std::string_view kNames[] = {"random", "easy", "normal", "hard"};
+    constexpr std::string_view kNames[] = {"random", "easy", "normal", "hard", "exec"};
     return kNames[static_cast<std::size_t>(level)];
 }
 
@@ -123,7 +132,7 @@ Bot MakeBot(int seat, Level level, std::uint64_t seed) {
     return bot;
 }
 
-std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video) {
+std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video, int queued) {
     if (view.tick < bot.lastTick) {
         // A new match: nothing planned carries over.
         bot.nextLook = bot.busyUntil = 0;
@@ -157,7 +166,9 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
         bot.nextLook =
             view.tick + 1 + static_cast<std::uint64_t>(RandomBelow(bot.random, traits.lookEvery));
     const int cell = CellOf(head.x, head.y);
-    const bool straightSafe = SafeFor(video, head, head.heading, 2);
+    // A key may wait `queued` ticks for its turn, the cycle going straight on meanwhile: it
+    // swerves early enough for that.
+    const bool straightSafe = SafeFor(video, head, head.heading, 2 + queued);
     const bool wantUnsafe = bot.wantSet && !SafeFor(video, head, bot.want, 1);
     if ((looks && cell != bot.plannedCell) || !straightSafe || wantUnsafe) {
         std::vector<Heading> safe;
@@ -185,7 +196,8 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
     }
     if (bot.wantSet && bot.want != head.heading && bot.want != Reverse(head.heading))
         return ControlFor(bot.want);
-    const int speed = traits.rushes && !bot.apart ? 2 : 1;
+    // It races only in a duel: among several players the speed costs it more than the space wins.
+    const int speed = traits.rushes && !bot.apart && OthersRunning(view, bot.seat) == 1 ? 2 : 1;
     if (track.speed != speed) return speed == 2 ? Control::Fast : Control::Slow;
     return std::nullopt;
 }

@@ -12,8 +12,8 @@
 namespace seats {
 
 // How strong a computer player is; Random is the yardstick that drives straight and turns at
-// random.
-enum class Level : std::uint8_t { Random, Easy, Normal, Hard };
+// random. Exec is a player's own program, asked over its standard input and output.
+enum class Level : std::uint8_t { Random, Easy, Normal, Hard, Exec };
 
 std::optional<Level> LevelNamed(std::string_view name);
 std::string_view LevelName(Level level);
@@ -34,7 +34,8 @@ struct Bot {
 Bot MakeBot(int seat, Level level, std::uint64_t seed);
 
 // What the bot presses now, at the end of a tick of a match; nothing most of the time.
-std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video);
+// `queued`: how many ticks its key may wait behind other players' keys before it enters.
+std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video, int queued);
 // Its key went into the buffer.
 void NotePressed(Bot& bot, const ArenaView& view);
 

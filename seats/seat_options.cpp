@@ -37,13 +37,23 @@ Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOption
             error = "--bot takes a cycle 1 to 4, as in --bot 2 or --bot 2:hard";
             return Taken::Bad;
         }
-        if (colon != std::string_view::npos) {
-            const auto level = LevelNamed(value.substr(colon + 1));
-            if (!level) {
-                error = "--bot levels are random, easy, normal and hard";
+        const std::string_view level =
+            colon == std::string_view::npos ? "" : value.substr(colon + 1);
+        if (level.starts_with("exec=")) {
+            // The player's own program: the command is theirs to choose, and runs as they typed it.
+            bot.level = Level::Exec;
+            bot.command = std::string(level.substr(5));
+            if (bot.command.find_first_not_of(" \t") == std::string::npos) {
+                error = "--bot N:exec= takes a command, as in --bot 2:exec='python3 bot.py'";
                 return Taken::Bad;
             }
-            bot.level = *level;
+        } else if (colon != std::string_view::npos) {
+            const auto named = LevelNamed(level);
+            if (!named) {
+                error = "--bot levels are random, easy, normal, hard and exec=COMMAND";
+                return Taken::Bad;
+            }
+            bot.level = *named;
         }
         if (SeatTaken(options, bot.seat)) {
             error = "cycle " + std::to_string(bot.seat) + " is given twice";

@@ -26,16 +26,18 @@ struct SeatOptions {
 enum class Taken { No, Yes, Bad };
 
 // If `option` is one of the seat options, reads its `value` into `options`: --bot N[:LEVEL],
-// --bot-seed S, --pad N=M. On Bad, `error` says why.
+// --bot-seed S, --pad N=M. LEVEL may be exec=COMMAND: the player's own program. On Bad, `error`
+// says why.
 Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOptions& options,
                      std::string& error);
 
 // Adds the seats to a recording's header as it keeps them: each bot with its level, each pad with
-// its number.
+// its number. A program's seat is recorded as `exec`, never its command: a replay needs no bot
+// and runs nothing.
 void AddRecordedSeats(const SeatOptions& options, recording::Header& header);
 
 // For a usage line.
 inline constexpr const char* kSeatUsage =
-    "[--bot N[:random|easy|normal|hard]]... [--bot-seed S] [--pad N=M]...";
+    "[--bot N[:random|easy|normal|hard|exec=COMMAND]]... [--bot-seed S] [--pad N=M]...";
 
 }  // namespace seats

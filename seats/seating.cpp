@@ -1,6 +1,7 @@
 #include "seats/seating.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/devices/machine.h"
 
@@ -8,16 +9,56 @@ namespace seats {
 
 Seating seating;
 
-void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed) {
+namespace {
+
+bool stopAtExit = false;
+
+int Players(const ArenaView& view) {
+    return static_cast<int>(std::count_if(view.tracks.begin(), view.tracks.end(),
+                                          [](const Track& t) { return t.seen; }));
+}
+
+// Ticks a key may wait behind the keys of the other cycles still running: as many as they are.
+int Queued(const ArenaView& view) {
+    const auto alive = std::count_if(view.tracks.begin(), view.tracks.end(),
+                                     [](const Track& t) { return t.seen && t.alive; });
+    return std::max(0, static_cast<int>(alive) - 1);
+}
+
+}  // namespace
+
+void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWait wait) {
+    StopPrograms();
     seating.bots.clear();
+    seating.programs = {};
+    seating.answerWait = wait;
     seating.view.inMatch = false;
+    seating.wasInMatch = false;
     seating.clockSeen = false;
+    seating.lastTick = 0;
     seating.heldUntilTick = 0;
-    for (const BotSeat& b : bots)
+    // Who has the first say is the seed's: over many seeds no seat goes first more often.
+    seating.lastPresser = static_cast<int>(seed % kSeatCount);
+    for (const BotSeat& b : bots) {
         seating.bots.push_back(MakeBot(b.seat, b.level, seed));
+        if (b.level != Level::Exec) continue;
+        ExecBot& program = seating.programs[static_cast<std::size_t>(b.seat - 1)];
+        program.seat = b.seat;
+        program.command = b.command;
+        // Two copies of one program on two seats play different games.
+        program.seed = seed * kSeatCount + static_cast<std::uint64_t>(b.seat - 1);
+        StartExecBot(program);
+        if (!stopAtExit) std::atexit(&StopPrograms);
+        stopAtExit = true;
+    }
     std::sort(seating.bots.begin(), seating.bots.end(),
               [](const Bot& a, const Bot& b) { return a.seat < b.seat; });
     key_entry::SetDriver(seating.bots.empty() ? nullptr : &Drive);
+}
+
+void StopPrograms() {
+    for (ExecBot& program : seating.programs)
+        if (program.seat != 0) StopExecBot(program);
 }
 
 void Drive(const key_entry::Moment& moment) {
@@ -27,22 +68,67 @@ void Drive(const key_entry::Moment& moment) {
     seating.clockSeen = true;
     seating.lastClockMs = moment.clockMs;
     ArenaView& view = seating.view;
-    Look(view, pc::machine.video);
+    const pc::Video& video = pc::machine.video;
+    Look(view, video);
+    if (seating.wasInMatch && !view.inMatch) {
+        const int winner = OutcomeShown(video);
+        for (ExecBot& program : seating.programs)
+            if (program.seat != 0) EndExecMatch(program, winner);
+    }
+    seating.wasInMatch = view.inMatch;
     if (!view.inMatch || !tickStart) return;
     EndTick(view);
+    if (view.tick < seating.lastTick) {
+        // A new match: a scan code held back in the last one has been read long since.
+        seating.heldUntilTick = 0;
+    }
+    seating.lastTick = view.tick;
 
-    // One key a tick from all the bots together, and only into an empty buffer: the key is then
-    // read in this very tick and none is left over for the outcome screen.
-    bool pressed = view.tick < seating.heldUntilTick;
+    // Every bot says what it would press; the players' programs are all asked before any answer
+    // is waited for.
+    const bool seen = Players(view) > 0;
+    for (ExecBot& program : seating.programs)
+        if (program.seat != 0 && seen)
+            SendTick(program, view.tick, Players(view), video, seating.answerWait);
+    const Deadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(seating.answerWait.ms);
+    std::array<std::optional<Control>, kSeatCount> wants{};
+    const int queued = Queued(view);
     for (Bot& bot : seating.bots) {
-        const auto control = Decide(bot, view, pc::machine.video);
-        if (!control || pressed || !pc::machine.keyboard.Empty()) continue;
-        key_entry::Enter({.key = KeyFor(bot.seat, *control),
-                          .origin = key_entry::Origin::Bot,
-                          .seat = bot.seat});
-        NotePressed(bot, view);
-        pressed = true;
-        if (HasExtendedKeys(bot.seat)) seating.heldUntilTick = view.tick + 2;
+        auto& want = wants[static_cast<std::size_t>(bot.seat - 1)];
+        if (bot.level != Level::Exec) {
+            want = Decide(bot, view, video, queued);
+            continue;
+        }
+        ExecBot& program = seating.programs[static_cast<std::size_t>(bot.seat - 1)];
+        if (program.inMatch) want = CollectAnswer(program, deadline, seating.answerWait);
+    }
+
+    // The key-entry rule of the bots: a key enters only into an empty buffer, with no scan code
+    // held back, so it is read in this very tick and none is left over for the outcome screen.
+    // Of the bots that want to press, the first after the seat that pressed last goes; the others
+    // press again at the next tick, having seen it.
+    int chosen = 0;
+    if (view.tick >= seating.heldUntilTick && pc::machine.keyboard.Empty())
+        for (int k = 1; k <= kSeatCount && chosen == 0; ++k) {
+            const int seat = (seating.lastPresser + k - 1) % kSeatCount + 1;
+            if (wants[static_cast<std::size_t>(seat - 1)]) chosen = seat;
+        }
+    for (Bot& bot : seating.bots) {
+        const auto& want = wants[static_cast<std::size_t>(bot.seat - 1)];
+        if (bot.seat == chosen) {
+            key_entry::Enter({.key = KeyFor(bot.seat, *want),
+                              .origin = key_entry::Origin::Bot,
+                              .seat = bot.seat});
+            NotePressed(bot, view);
+            seating.lastPresser = bot.seat;
+            if (HasExtendedKeys(bot.seat)) seating.heldUntilTick = view.tick + 2;
+        }
+        ExecBot& program = seating.programs[static_cast<std::size_t>(bot.seat - 1)];
+        if (program.seat != 0)
+            program.fate = !want                ? KeyFate::None
+                           : bot.seat == chosen ? KeyFate::Entered
+                                                : KeyFate::Dropped;
     }
 }
 

@@ -2,34 +2,51 @@
 // seat driver of their keyboard entry, and the program-wide state they share.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "keyentry/key_entry.h"
 #include "seats/arena_view.h"
 #include "seats/bot.h"
+#include "seats/exec_bot.h"
 
 namespace seats {
 
 struct BotSeat {
+    BotSeat() = default;
+    BotSeat(int seatNumber, Level botLevel, std::string program = {})
+        : seat(seatNumber), level(botLevel), command(std::move(program)) {}
     int seat = 1;
     Level level = Level::Normal;
+    std::string command;  // Level::Exec: the player's program, a shell command
     bool operator==(const BotSeat&) const = default;
 };
 
 // Everything the seats know, in one place: the program has one thread that runs them.
 struct Seating {
     ArenaView view;
-    std::vector<Bot> bots;  // in seat order
+    std::vector<Bot> bots;                       // in seat order
+    std::array<ExecBot, kSeatCount> programs{};  // by seat - 1, for the Exec bots
+    AnswerWait answerWait;
     bool clockSeen = false;
     std::uint64_t lastClockMs = 0;
+    bool wasInMatch = false;
+    std::uint64_t lastTick = 0;       // of the view, to notice a new match
     std::uint64_t heldUntilTick = 0;  // an extended key's scan code waits in the console till then
+    int lastPresser = 0;              // the seat whose key entered last: the others come first
 };
 extern Seating seating;
 
 // Makes the seats in `bots` computer players, seeded by `seed`, and installs them as the seat
-// driver (call after key_entry::Reset, which takes the driver away). No bots: no driver.
-void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed);
+// driver (call after key_entry::Reset, which takes the driver away). No bots: no driver. Players'
+// own programs are started now and asked as `wait` says.
+void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWait wait = {});
+// Ends the players' own programs (they are told a match still running is cut short). Also run at
+// exit.
+void StopPrograms();
 
 // The seat driver: runs at every host call; a call at which the program clock has not moved since
 // the previous one is the keyboard poll that starts a tick.

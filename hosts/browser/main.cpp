@@ -167,6 +167,11 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
         if (kSeatsBots || option == "--pad") {
             const seats::Taken taken = seats::TakeSeatOption(option, value, seatOptions, error);
             if (taken == seats::Taken::Bad) return false;
+            if (taken == seats::Taken::Yes && !seatOptions.bots.empty() &&
+                seatOptions.bots.back().level == seats::Level::Exec) {
+                error = "a page runs no programs: --bot N:exec= needs the desktop game";
+                return false;
+            }
             if (taken == seats::Taken::Yes) continue;
         }
         error = "unknown option " + std::string(option);

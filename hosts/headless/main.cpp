@@ -31,7 +31,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
     "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
-    "                         [--bot N[:random|easy|normal|hard]]... [--bot-seed S]\n"
+    "                         [--bot N[:random|easy|normal|hard|exec=COMMAND]]...\n"
+    "                         [--bot-seed S]\n"
     "                         [--join HOST[:PORT]/ROOM [--seat N | --watch] [--name NAME]]\n";
 
 // A client whose picture disagreed with the room's starts again this many times at most.
@@ -96,6 +97,7 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
     {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
     {"", "random is the yardstick that turns at random)"},
+    {"", "LEVEL exec=COMMAND: a program of your own (docs/bot-protocol.md)"},
     {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
     {"--join HOST[:PORT]/ROOM", "play in a room of brimvolt-server (made if missing; the"},
     {"", "script's keys go to the room at their times; --bot seats bots in a new room)"},

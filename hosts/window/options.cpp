@@ -31,6 +31,7 @@ constexpr FileOption kFileOptions[] = {
 constexpr desktop::UsageLine kUsageLines[] = {
     {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
     {"", "random is the yardstick that turns at random)"},
+    {"", "LEVEL exec=COMMAND: a program of your own (docs/bot-protocol.md)"},
     {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
     {"--pad N=M", "gamepad M (counted from 1 as they are plugged in) drives cycle N"},
     {"--join HOST[:PORT]/ROOM", "play in room ROOM of a server (port 8787 by default), made if"},

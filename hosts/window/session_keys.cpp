@@ -41,7 +41,8 @@ bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t l
         recording::Play(std::move(keys.replay.entries), keys.replay.cut);
     } else {
         header.cpuClass = recording::ProbeProcessorClass();
-        seats::InstallBots(options.seats.bots, options.seats.seed);
+        // A player's own program gets a few milliseconds a tick: the game does not wait longer.
+        seats::InstallBots(options.seats.bots, options.seats.seed, {.ms = 5, .realTime = true});
         seats::AddRecordedSeats(options.seats, header);
     }
     if (options.record.empty()) return true;

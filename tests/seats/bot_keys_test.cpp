@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/program.h"
-#include "keyentry/key_entry.h"
 #include "hosts/headless/headless.h"
+#include "keyentry/key_entry.h"
 #include "seats/seat_keys.h"
 #include "seats/seating.h"
 

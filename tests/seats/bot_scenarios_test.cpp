@@ -1,7 +1,12 @@
 // Computer players in whole runs of the headless program.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +91,38 @@ TEST(BotScenarios, AHumanStillSteersAmongThreeBots) {
     ASSERT_FALSE(straight.empty());
     EXPECT_GE(WhiteLeftOfStart(turned), 20);
     EXPECT_EQ(WhiteLeftOfStart(straight), 0);
+}
+
+TEST(BotScenarios, APlayersProgramPlaysIsRecordedAndItsReplayRunsNothing) {
+    const std::string tag = std::to_string(::getpid());
+    const std::string marker = ::testing::TempDir() + "brim-exec-ran-" + tag;
+    const std::string recordingPath = ::testing::TempDir() + "brim-exec-" + tag + ".rec";
+    std::filesystem::remove(marker);
+    const std::string command = "exec=touch " + marker +
+                                "; exec python3 " BRIM_SOURCE_DIR
+                                "/tools/example_bot/example_bot.py";
+    auto live = RunWith(MatchScript(2), {"--bot", "1:normal", "--bot", "2:" + command, "--bot-seed",
+                                         "3", "--record", recordingPath});
+    ASSERT_EQ(live.exitCode, 3);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    std::filesystem::remove(marker);
+
+    std::stringstream text;
+    text << std::ifstream(recordingPath).rdbuf();
+    EXPECT_NE(text.str().find("seat 2 bot exec\n"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("touch"), std::string::npos);    // the command is not kept
+    EXPECT_NE(text.str().find(" bot:2 "), std::string::npos);  // its keys are
+
+    // The replay plays the recorded keys; the bot options it is given start nothing.
+    auto replay = test_support::RunHeadless(BRIM_HEADLESS, BRIM_BIN_DIR, "", 600000,
+                                            {"--keys", recordingPath});
+    EXPECT_EQ(replay.exitCode, 3);
+    EXPECT_EQ(test_support::ReadPix(replay, "final"), test_support::ReadPix(live, "final"));
+    auto again = test_support::RunHeadless(BRIM_HEADLESS, BRIM_BIN_DIR, "", 600000,
+                                           {"--keys", recordingPath, "--bot", "2:" + command});
+    EXPECT_EQ(test_support::ReadPix(again, "final"), test_support::ReadPix(live, "final"));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    std::filesystem::remove(recordingPath);
 }
 
 }  // namespace

@@ -4,18 +4,19 @@
 //   brimvolt-bot-match --players N [--max-ticks T] --bot 1:hard --bot 2:normal [--bot-seed S]
 //
 // Prints "winner W ticks T", W being the cycle named on the outcome screen, 0 when every cycle
-// crashed, or "cap" when the match was still running after T ticks (default 20000).
+// crashed, or "cap" when the match was still running after T ticks (default 20000). A level may be
+// exec=COMMAND, a player's own program (docs/bot-protocol.md).
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "game/program.h"
-#include "keyentry/key_entry.h"
 #include "hosts/headless/headless.h"
+#include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "seats/seat_options.h"
 #include "seats/seating.h"
@@ -29,23 +30,13 @@ struct Finished {
 std::uint64_t maxTicks = 20000;
 bool sawMatch = false;
 
-// The cycle whose colour the outcome text is drawn in; 0 for the all-crashed cyan.
-int WinnerOnScreen() {
-    std::array<int, 16> counts{};
-    for (std::uint8_t p : pc::machine.video.pixels)
-        ++counts[p];
-    for (int seat = 1; seat <= seats::kSeatCount; ++seat)
-        if (counts[seats::TrailColour(seat)] > 0) return seat;
-    return 0;
-}
-
 void Referee(const key_entry::Moment& moment) {
     seats::Drive(moment);
     if (seats::seating.view.inMatch) {
         sawMatch = true;
         if (seats::seating.view.tick >= maxTicks) throw Finished{-1};
     } else if (sawMatch) {
-        throw Finished{WinnerOnScreen()};
+        throw Finished{std::max(0, seats::OutcomeShown(pc::machine.video))};
     }
 }
 
