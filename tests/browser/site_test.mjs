@@ -324,7 +324,7 @@ async function GamepadSteers(browser, base) {
   const left = await panel();
   Check("the seats panel lists the pads and follows them plugged and unplugged",
     shown === "Pad 1 \u2192 Cycle 2: Test pad 1" &&
-      two === "Pad 1 \u2192 Cycle 2: Test pad 1\nPad 2 \u2192 Cycle 1: Test pad 0" &&
+      two === "Pad 1 \u2192 Cycle 2: Test pad 1; Pad 2 \u2192 Cycle 1: Test pad 0" &&
       left === "Pad 2 \u2192 Cycle 1: Test pad 0", JSON.stringify({ shown, two, left }));
   await context.close();
 }
