@@ -313,11 +313,24 @@ async function GamepadSteers(browser, base) {
   const list = await assigned.evaluate(() => brimvoltPads.list());
   Check("?pad=2=1: the first pad drives cycle 2", list[0].number === 1 && list[0].seat === 2,
     JSON.stringify(list));
+  // The seats panel lists the pads connected, and follows them as they come and go.
+  const panel = () => assigned.evaluate(() => document.getElementById("pads").textContent);
+  const shown = await panel();
+  await assigned.evaluate(() => testPads.plug(0));
+  await assigned.waitForFunction(() => brimvoltPads.list().length === 2);
+  const two = await panel();
+  await assigned.evaluate(() => testPads.unplug(1));
+  await assigned.waitForFunction(() => brimvoltPads.list().length === 1);
+  const left = await panel();
+  Check("the seats panel lists the pads and follows them plugged and unplugged",
+    shown === "Pad 1 \u2192 Cycle 2: Test pad 1" &&
+      two === "Pad 1 \u2192 Cycle 2: Test pad 1; Pad 2 \u2192 Cycle 1: Test pad 0" &&
+      left === "Pad 2 \u2192 Cycle 1: Test pad 0", JSON.stringify({ shown, two, left }));
   await context.close();
 }
 
-// --- Online: the page and the headless client in one room of a loopback brimvolt-server, which
-// also serves the page at the room's address.
+// --- Online: a page and a window (under Xvfb) play in one room of a loopback brimvolt-server,
+// which also serves the page at the room's address; a page and the headless client watch.
 function StartRoomServer(roomsDir) {
   const child = spawn(path.join(root, "build/bin/brimvolt-server"), ["--listen", "127.0.0.1:0",
     "--rooms-dir", roomsDir, "--site", builtSite, "--empty-timeout", "5"],
@@ -345,16 +358,49 @@ function Exited(child, timeoutMs) {
   });
 }
 
+// The window on a cycle of a room (window_seat.sh): resolves once its window is up.
+function StartWindow(args) {
+  const child = spawn("bash", [path.join(root, "tests/browser/window_seat.sh"),
+    path.join(path.dirname(headlessRunner), "brimvolt"), ...args],
+  { cwd: path.dirname(headlessRunner), stdio: ["pipe", "pipe", "pipe"] });
+  let log = "";
+  child.stderr.on("data", (chunk) => (log += chunk));
+  return new Promise((resolve, reject) => {
+    child.stdout.on("data", (chunk) => {
+      if (/ready/.test(chunk)) resolve({ child, log: () => log, send: (line) => child.stdin.write(line + "\n") });
+    });
+    child.once("exit", (code) => reject(new Error(`the window ended with ${code}: ${log}`)));
+  });
+}
+
+// The number of pixels in which two PNG files differ (ImageMagick), -1 when they do not compare.
+function PngsDiffer(a, b) {
+  const compare = execFileSync("bash", ["-c", "command -v compare-im6.q16 || command -v compare"],
+    { encoding: "utf8" }).trim();
+  const run = spawnSync(compare, ["-metric", "AE", a, b, "null:"], { encoding: "utf8" });
+  return /^\d+$/.test(run.stderr.trim()) ? Number(run.stderr.trim()) : -1;
+}
+
+// Hosts (or joins) ROOM through the seats panel of a page the room server serves.
+async function ThroughPanel(context, port, room, button) {
+  const page = await Open(context, `http://127.0.0.1:${port}/`);
+  await AtHelpScreen(page);
+  await page.fill("#room-name", room);
+  await Promise.all([page.waitForURL(/[?&]join=/), page.click(button)]);
+  await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
+    null, { timeout: 10000 });
+  return page;
+}
+
 async function OnlineRoom(browser) {
   const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
   const server = await StartRoomServer(roomsDir);
   const context = await browser.newContext();
   let client = null;
+  let seated = null;
   try {
-    // The page makes the room and owns it, on cycle 1.
-    const page = await Open(context, `http://127.0.0.1:${server.port}/Lab-room?seat=1&name=page`);
-    await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
-      null, { timeout: 10000 });
+    // The page makes the room with its seats panel's "Host a room", and owns it, on cycle 1.
+    const page = await ThroughPanel(context, server.port, "Lab-room", "#room-host");
     const entered = (n) => page.waitForFunction((count) => brimvolt.keys.length >= count, n,
       { timeout: 10000 });
     // The addresses the page's panel offers: its own room, a new room, a friend's link.
@@ -362,25 +408,28 @@ async function OnlineRoom(browser) {
       const hosted = brimvoltOnline.hostRoom({ server: "127.0.0.1:9000", room: "Mine", seat: 2,
         bots: ["3:hard"] });
       const page = new URL(hosted.page);
-      return [brimvoltOnline.room(), hosted.address, page.searchParams.get("join"),
-        page.searchParams.get("seat"), page.searchParams.getAll("bot"), hosted.link,
-        brimvoltOnline.roomLink("example.org/Friday"),
+      const room = brimvoltOnline.room();
+      return [{ ...room, name: /^player-\d{6}$/.test(room.name) }, hosted.address,
+        page.searchParams.get("join"), page.searchParams.get("seat"),
+        page.searchParams.getAll("bot"), hosted.link, brimvoltOnline.roomLink("example.org/Friday"),
         new URL(brimvoltOnline.joinRoom("h:1/R", { watch: true })).searchParams.get("watch")];
     });
     Check("online: the page's addresses (its room, a new room, a friend's link)",
       JSON.stringify(addresses) === JSON.stringify([
-        { mode: "join", address: `127.0.0.1:${server.port}/Lab-room`, seat: "1", name: "page" },
+        { mode: "join", address: `127.0.0.1:${server.port}/Lab-room`, seat: "1", name: true },
         "127.0.0.1:9000/Mine", "127.0.0.1:9000/Mine", "2", ["3:hard"],
         "http://127.0.0.1:9000/Mine", "http://example.org:8787/Friday", "h:1/R"]),
       JSON.stringify(addresses));
-    // The headless client joins it on cycle 2 and steers once the match runs.
-    const out = fs.mkdtempSync(path.join(work, "joined-"));
-    client = spawn(headlessRunner, ["--join", `127.0.0.1:${server.port}/Lab-room`, "--seat", "2",
-      "--name", "runner", "--keys", "-", "--out", out], { cwd: path.dirname(headlessRunner),
-      stdio: ["pipe", "ignore", "pipe"] });
+    // The window joins it on cycle 2; the headless client watches.
+    const windowShot = path.join(work, "window-final.png");
+    seated = await StartWindow(["--join", `127.0.0.1:${server.port}/Lab-room`, "--seat", "2",
+      "--name", "window", "--final-shot", windowShot]);
+    const out = fs.mkdtempSync(path.join(work, "watched-"));
+    client = spawn(headlessRunner, ["--join", `127.0.0.1:${server.port}/Lab-room`, "--watch",
+      "--name", "runner", "--out", out], { cwd: path.dirname(headlessRunner),
+      stdio: ["ignore", "ignore", "pipe"] });
     let clientLog = "";
     client.stderr.on("data", (chunk) => (clientLog += chunk));
-    client.stdin.end("wait 1500\nkey Kp4\nwait 400\nkey Kp8\n");
     // A second page watches; what it types goes nowhere.
     const watcher = await Open(context,
       `http://127.0.0.1:${server.port}/?watch=127.0.0.1:${server.port}/Lab-room&name=watcher`);
@@ -402,22 +451,33 @@ async function OnlineRoom(browser) {
     await page.keyboard.type("2");
     await page.keyboard.press("Enter");
     await entered(5);
-    await page.waitForTimeout(700);
+    // The window steers cycle 2 with real X key events while the match runs.
+    seated.send("sleep 0.2");
+    seated.send("key KP_4");
+    seated.send("sleep 0.3");
+    seated.send("key KP_8");
+    seated.child.stdin.end();
+    await page.waitForTimeout(900);
     await page.keyboard.press("KeyS");
+    // The outcome, the menu's 5 and the farewell, all from the page, which owns the room. How
+    // long the outcome lasts depends on who crashed first, so these repeat (a bounded number of
+    // times) until the room's program ends.
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
-    await page.waitForTimeout(500);
-    // The outcome, the menu's 5 and the farewell, all from the page, which owns the room.
-    const before = await page.evaluate(() => brimvolt.keys.length);
-    await page.keyboard.press("Space");
-    await entered(before + 1);
-    await page.keyboard.type("5");
-    await page.keyboard.press("Enter");
-    await entered(before + 3);
-    await page.waitForTimeout(300);
-    await page.keyboard.press("Space");
+    for (let i = 0; i < 8 && (await page.evaluate(() => brimvolt.exitCode)) === null; i++) {
+      // Backspace leaves the outcome, or clears the menu's answer; Space leaves the farewell.
+      await page.waitForTimeout(1000);
+      await page.keyboard.press("Backspace");
+      await page.waitForTimeout(500);
+      await page.keyboard.press("Backspace");
+      await page.keyboard.type("5");
+      await page.keyboard.press("Enter");
+      await page.waitForTimeout(700);
+      await page.keyboard.press("Space");
+    }
     await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
     const pageEnd = await page.evaluate(() => ({ code: brimvolt.exitCode,
       keys: brimvolt.keys.length, seats: [...new Set(brimvolt.keys.map((k) => k.call))].length }));
+    const windowCode = await Exited(seated.child, 25000);
     const clientCode = await Exited(client, 10000);
 
     // The room's recording, replayed by the runner: the server's final picture.
@@ -430,14 +490,18 @@ async function OnlineRoom(browser) {
     const pageDiffers = fs.existsSync(serverFinal) ? await PixelsDifferingFrom(page, serverFinal) : -1;
     const recording = recordings.length === 1
       ? fs.readFileSync(path.join(roomsDir, recordings[0]), "utf8") : "";
-    Check("online: the page and the headless client play one room to its end, both exit 0",
-      pageEnd.code === 0 && clientCode === 0 && replay.status === 0,
-      JSON.stringify({ pageEnd, clientCode, replay: replay.status, clientLog }));
+    Check("online: the page and the window play one room to its end, both exit 0",
+      pageEnd.code === 0 && windowCode === 0 && replay.status === 0,
+      JSON.stringify({ pageEnd, windowCode, replay: replay.status, window: seated.log() }));
     Check("online: both seats pressed keys in the room's recording",
       /keyboard:1 /.test(recording) && /keyboard:2 /.test(recording),
-      `${recording.slice(-400)}\nserver: ${server.log()}\nclient: ${clientLog}`);
+      `${recording.slice(-400)}\nserver: ${server.log()}\nwindow: ${seated.log()}`);
     Check("online: the page ends on the server's final picture", pageDiffers === 0,
       `${pageDiffers} pixels differ`);
+    const windowDiffers = fs.existsSync(windowShot) && fs.existsSync(serverFinal)
+      ? PngsDiffer(windowShot, serverFinal) : -1;
+    Check("online: the window ends on the server's final picture", windowDiffers === 0,
+      `${windowDiffers} pixels differ`);
     await watcher.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
     const watched = await watcher.evaluate(() => brimvolt.exitCode);
     const watcherDiffers = fs.existsSync(serverFinal)
@@ -446,11 +510,30 @@ async function OnlineRoom(browser) {
       watched === 0 && watcherDiffers === 0 && !/ 0433\n/.test(recording),
       JSON.stringify({ watched, watcherDiffers }));
     const clientFinal = path.join(out, "final.png");
-    Check("online: the headless client ends on it too",
-      fs.existsSync(clientFinal) && fs.readFileSync(clientFinal).equals(fs.readFileSync(serverFinal)));
+    Check("online: the headless client watching ends on it too",
+      clientCode === 0 && fs.existsSync(clientFinal) &&
+        fs.readFileSync(clientFinal).equals(fs.readFileSync(serverFinal)), clientLog);
     await page.close();
+    await watcher.close();
+
+    // A friend's "Join a room" with only the room's name takes a free cycle in it.
+    const host = await ThroughPanel(context, server.port, "Friends", "#room-host");
+    const friend = await ThroughPanel(context, server.port, "Friends", "#room-join");
+    const Joined = () => server.log().match(/room Friends: .* joined as [^\n]*/g) || [];
+    for (let i = 0; i < 50 && Joined().length < 2; i++) await friend.waitForTimeout(100);
+    const joined = Joined();
+    const friendRoom = await friend.evaluate(() => [brimvoltOnline.room(), brimvolt.exitCode]);
+    Check("online: the panel's \"Join a room\" joins the room its \"Host a room\" made",
+      joined.length === 2 && friendRoom[0].address === `127.0.0.1:${server.port}/Friends` &&
+        friendRoom[1] === null, JSON.stringify({ joined, friendRoom }));
+    await host.close();
+    await friend.close();
   } finally {
     if (client && client.exitCode === null) client.kill();
+    if (seated && seated.child.exitCode === null) {
+      seated.child.kill("SIGTERM");
+      await Exited(seated.child, 5000);
+    }
     await context.close();
     server.child.kill("SIGTERM");
     await Exited(server.child, 5000);

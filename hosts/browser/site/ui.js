@@ -129,6 +129,11 @@
     $("seat-rows").append(label);
   }
   $("seat-seed").value = params.get("bot-seed") || "";
+  // The pads connected, and the cycle each drives (0: none free), as they come and go.
+  const pads = window.brimvoltPads;
+  const ShowPads = () => ($("pads").textContent = pads.list().map((p) =>
+    `${t("pad")} ${p.number} \u2192 ${t("cycle")} ${p.seat || "-"}: ${p.name}`).join("; "));
+  if (pads) pads.onChange(ShowPads), ShowPads();
 
   // The address for the seats chosen: the same page, its other options kept.
   function SeatsAddress() {
