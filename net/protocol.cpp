@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "recording/reader.h"
 #include "recording/writer.h"
 
 #ifndef BRIM_BUILD_ID
@@ -52,15 +53,7 @@ bool Token(std::string_view text) {
 // `break` or four hexadecimal digits, as recordings have keys.
 bool ParseKey(std::string_view text, key_entry::Entry& entry) {
     entry = {};
-    if (text == "break") {
-        entry.ctrlBreak = true;
-        return true;
-    }
-    if (text.size() != 4) return false;
-    const auto word = Number<std::uint16_t>(text, 16);
-    if (!word) return false;
-    entry.key = {static_cast<std::uint8_t>(*word & 0xFF), static_cast<std::uint8_t>(*word >> 8)};
-    return true;
+    return recording::ReadKey(text, entry);
 }
 
 bool ParseRole(std::string_view text, Role& role, int& seat) {

@@ -62,7 +62,8 @@ bool ReadOrigin(std::string_view text, key_entry::Entry& entry) {
     return true;
 }
 
-// `break`, or the BIOS key word in four hexadecimal digits: scan code, then character.
+}  // namespace
+
 bool ReadKey(std::string_view text, key_entry::Entry& entry) {
     if (text == "break") {
         entry.ctrlBreak = true;
@@ -74,8 +75,6 @@ bool ReadKey(std::string_view text, key_entry::Entry& entry) {
     entry.key = {static_cast<std::uint8_t>(*word & 0xFF), static_cast<std::uint8_t>(*word >> 8)};
     return true;
 }
-
-}  // namespace
 
 bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadError& error) {
     out = Recording{};

@@ -14,6 +14,10 @@ struct ReadError {
     std::string message;
 };
 
+// A key as an `enter` line has it: `break`, or the BIOS key word in four hexadecimal digits (scan
+// code, then character). Sets the key or Ctrl-Break of `entry`; false when `text` is neither.
+bool ReadKey(std::string_view text, key_entry::Entry& entry);
+
 // Reads the recording's own lines from `text` into `out`, checking all of them before anything is
 // played. `scriptLines` receives `text` with those lines blanked, so that the script's parser
 // reports the same line numbers. False, with `error` filled, for a damaged recording.
