@@ -5,7 +5,8 @@
 #   scripts/bot-win-rates.sh [-n MATCHES] [-j JOBS] [-b BUILD]              # the whole table
 #   scripts/bot-win-rates.sh [-n MATCHES] [-j JOBS] [-b BUILD] A B [PLAYERS]  # one row
 #
-# A and B are levels (random, easy, normal, hard) or a player's own program, exec=COMMAND. Each
+# A and B are levels (random, easy, normal, hard) or a player's own program, exec=COMMAND (a
+# level of another build: exec=OTHER/build/tools/bin/brimvolt-level-bot LEVEL). Each
 # row plays MATCHES seeded matches (default 400). A against B is seat-balanced: with two players A
 # is cycle 1 at odd seeds and cycle 2 at even ones; with four, A holds cycles 1 and 3 at odd seeds
 # and 2 and 4 at even ones. A row of one level against itself counts the wins of each cycle
