@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "net/live_replay.h"
 #include "net/protocol.h"
 #include "recording/recording.h"
 
@@ -72,7 +73,7 @@ std::chrono::steady_clock::time_point PlayoutDeadline(
 
 // Where the connection stands. Ended: the room's program ended (`EndCode`); Refused and Lost:
 // the server refused us or went away (`StateText` says why).
-enum class State : std::uint8_t { Connecting, Live, Ended, Refused, Lost };
+using State = live::State;
 State CurrentState();
 int EndCode();
 std::string StateText();
