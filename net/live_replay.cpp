@@ -42,6 +42,33 @@ bool TakeEntry(Stream& stream, const std::string& line) {
     return true;
 }
 
+// The k-th smallest of `values` (0: the least), which it reorders: Hoare's selection, by hand
+// rather than std::nth_element, which would cost the page a kilobyte.
+double KthSmallest(std::vector<double>& values, std::size_t k) {
+    std::size_t lo = 0;
+    std::size_t hi = values.size();  // the k-th is in [lo, hi)
+    while (hi - lo > 1) {
+        const double pivot = values[lo + (hi - lo) / 2];
+        // [lo, less) < pivot, [less, more) == pivot, [more, hi) > pivot.
+        std::size_t less = lo, i = lo, more = hi;
+        while (i < more) {
+            if (values[i] < pivot)
+                std::swap(values[i++], values[less++]);
+            else if (values[i] > pivot)
+                std::swap(values[i], values[--more]);
+            else
+                ++i;
+        }
+        if (k < less)
+            hi = less;
+        else if (k >= more)
+            lo = more;
+        else
+            return pivot;
+    }
+    return values[k];
+}
+
 Took Unreadable() {
     Took took;
     took.readable = false;
@@ -184,10 +211,8 @@ double PlayoutDeadline(const Stream& stream, std::uint64_t clockMs, std::uint32_
     const double floor = *std::min_element(offsets.begin(), offsets.end());
     for (double& offset : offsets)
         offset -= floor;
-    const std::size_t p95 = offsets.size() * 95 / 100;
-    std::nth_element(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(p95),
-                     offsets.end());
-    const double jitter = std::min(offsets[p95] + kJitterMarginMs, kMaxJitterMs);
+    const double jitter =
+        std::min(KthSmallest(offsets, offsets.size() * 95 / 100) + kJitterMarginMs, kMaxJitterMs);
     const double target = floor + static_cast<double>(clockMs) + jitter;
     // Behind the schedule, at most double speed: never a burst of ticks.
     return std::max(target, previousMs + static_cast<double>(ms / 2));

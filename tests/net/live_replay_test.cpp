@@ -3,6 +3,8 @@
 // not the room's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 
 #include "net/live_replay.h"
@@ -49,6 +51,25 @@ TEST(LiveReplay, JitterBufferPlaysAtThe95thPercentileOfLateness) {
     EXPECT_DOUBLE_EQ(net::live::PlayoutDeadline(rarely, 2000, 10, 3500), 3505);
     // Nothing measured yet: the wait as it is.
     EXPECT_DOUBLE_EQ(net::live::PlayoutDeadline(Welcomed(), 2000, 10, 40), 50);
+}
+
+TEST(LiveReplay, JitterBufferPercentileOfScatteredLateness) {
+    // Lateness all over the place, many of a kind: the deadline holds the 95th percentile exactly.
+    for (const int count : {1, 2, 19, 20, 21, 333}) {
+        std::mt19937 random(static_cast<unsigned>(count));
+        std::vector<double> late(static_cast<std::size_t>(count));
+        for (double& l : late)
+            l = static_cast<double>(random() % 40) / 2;
+        const Stream stream =
+            Arrived(count, [&](int i) { return late[static_cast<std::size_t>(i)]; });
+        const double floor = *std::min_element(late.begin(), late.end());
+        std::vector<double> sorted = late;
+        std::sort(sorted.begin(), sorted.end());
+        const double p95 = sorted[sorted.size() * 95 / 100] - floor;
+        EXPECT_DOUBLE_EQ(net::live::PlayoutDeadline(stream, 5000, 10, 0),
+                         1000 + floor + 5000 + p95 + 2)
+            << count;
+    }
 }
 
 TEST(LiveReplay, JitterBufferForgetsAStallAfterFiveSeconds) {
