@@ -71,7 +71,9 @@ void Stop(State state, const std::string& text) {
 
 void Unreadable() {
     Stop(State::Lost, "the server sent a message this page cannot read");
-    emscripten_websocket_close(link.socket, 1002, "unreadable");
+    // A page may close only with 1000 or a code of 3000 and up: any other throws, and the
+    // program would never hear that the stream stopped.
+    emscripten_websocket_close(link.socket, 4002, "unreadable");
 }
 
 EM_BOOL Opened(int, const EmscriptenWebSocketOpenEvent*, void*) {

@@ -389,15 +389,16 @@ async function StartsAgain(browser) {
   const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
   const server = await StartRoomServer(roomsDir);
   const context = await browser.newContext();
-  const Spoiling = async (room, spoiled) => {
+  const spoilHash = (line) => /^hash /.test(line)
+    ? line.replace(/.$/, (digit) => (digit === "0" ? "1" : "0")) : line;
+  const Spoiling = async (room, spoiled, spoil = spoilHash) => {
     const page = await context.newPage();
     page.on("pageerror", (error) => Check(`no page error (${error.message})`, false));
     let connections = 0;
     await page.routeWebSocket(/./, (ws) => {
-      const spoil = connections++ < spoiled;
+      const spoiling = connections++ < spoiled;
       const upstream = ws.connectToServer();
-      upstream.onMessage((line) => ws.send(spoil && /^hash /.test(line)
-        ? line.replace(/.$/, (digit) => (digit === "0" ? "1" : "0")) : line));
+      upstream.onMessage((line) => ws.send(spoiling ? spoil(line) : line));
     });
     await page.goto(`http://127.0.0.1:${server.port}/${room}?seat=1&name=owner`);
     await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
@@ -432,6 +433,17 @@ async function StartsAgain(browser) {
       gaveUp.restarts === 3 && gaveUp.code === 12 &&
         /the picture keeps differing from the room's/.test(gaveUp.said), JSON.stringify(gaveUp));
     await always.close();
+
+    // A line the page cannot read (an `at` that goes back) ends the stream, and the page says so.
+    const unreadable = await Spoiling("Unreadable", 1,
+      (line) => (/^at [1-9]/.test(line) ? "at 0 0" : line));
+    await unreadable.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 })
+      .catch(() => {});
+    const stopped = await unreadable.evaluate(() => ({ code: brimvolt.exitCode,
+      said: brimvolt.stdout }));
+    Check("online: a page given a line it cannot read stops with 11 and says why",
+      stopped.code === 11 && /cannot read/.test(stopped.said), JSON.stringify(stopped));
+    await unreadable.close();
   } finally {
     await context.close();
     server.child.kill("SIGTERM");
