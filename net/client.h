@@ -16,7 +16,8 @@
 // PlayoutDeadline when a wait should end (the jitter buffer), or whether to fast-forward.
 //
 // The connection runs on a thread of its own; everything but SendKey, State and Close belongs to
-// the program's thread.
+// the program's thread. What the stream holds and what it decides (its checks, the jitter buffer)
+// is net/live_replay.h's, which the page's client shares.
 #pragma once
 
 #include <chrono>

@@ -47,7 +47,7 @@ double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousM
 
 // Blocked for a key at `call` with the clock at `clockMs`: suspends until the stream says what
 // comes next, and gives the clock to move to (an entry's, or the server's as it runs); false when
-// the stream ended.
+// the stream ended, or when the room went past the block without an entry for it (Apart).
 bool AwaitInBlock(std::uint64_t call, std::uint64_t clockMs, std::uint64_t& nextClockMs);
 
 // Whether the program went apart from the room's: its picture disagreed with the room's (the
