@@ -11,13 +11,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/devices/machine.h"
 #include "recording/processor.h"
-#include "recording/reader.h"
 
 namespace net::client {
 
@@ -29,36 +27,23 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
 
-// Pacing: how far behind the edge a program fast-forwards, how much of the stream's recent past
-// the jitter buffer measures, and its margin.
-constexpr std::uint64_t kFastForwardMs = 1000;
-constexpr double kJitterWindowMs = 5000;
-constexpr double kJitterMarginMs = 2;
-constexpr double kMaxJitterMs = 1000;
 constexpr auto kSilenceLimit = std::chrono::seconds(10);
 
 double MsSinceEpoch(SteadyClock::time_point t) {
     return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
 }
 
-// What has come from the server: filled on the connection's thread, read on the program's.
+SteadyClock::time_point FromMs(double ms) {
+    return SteadyClock::time_point(std::chrono::duration_cast<SteadyClock::duration>(
+        std::chrono::duration<double, std::milli>(ms)));
+}
+
+// What has come from the server, filled on the connection's thread, and the program's place in
+// it, on the program's: `live` under `mutex`.
 struct Stream {
     std::mutex mutex;
     std::condition_variable changed;
-    State state = State::Connecting;
-    bool welcomed = false;
-    std::string text;  // why it refused or went away
-    int endCode = 0;
-    Role role = Role::Player;
-    int seat = 0;
-    std::string headerText;
-    bool headerDone = false;
-    recording::Header header;
-    std::vector<recording::RecordedEntry> entries;
-    key_entry::Moment covered;
-    bool anyCovered = false;
-    std::map<std::uint64_t, std::uint64_t> hashes;
-    std::deque<std::pair<double, double>> arrivals;  // (local ms, local ms - clock) of each `at`
+    live::Stream live;
 };
 
 // The connection, on its own thread.
@@ -81,19 +66,12 @@ std::unique_ptr<Connection> link;
 std::atomic<bool> interrupted{false};
 constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
 
-// The program's side: which entry comes next, the last call whose hash was checked.
-struct Cursor {
-    std::size_t next = 0;
-    std::uint64_t checkedCall = ~std::uint64_t{0};
-};
-Cursor cursor;
-
 void Stop(State state, const std::string& text) {
     {
         std::lock_guard lock(stream.mutex);
-        if (stream.state == State::Connecting || stream.state == State::Live) {
-            stream.state = state;
-            stream.text = text;
+        if (stream.live.state == State::Connecting || stream.live.state == State::Live) {
+            stream.live.state = state;
+            stream.live.text = text;
         }
     }
     stream.changed.notify_all();
@@ -126,94 +104,15 @@ void KeepRecordingLine(const std::string& line) {
     }
 }
 
-// The header is whole once anything but a header line comes. Under the stream's lock.
-bool FinishHeader() {
-    if (stream.headerDone) return true;
-    recording::Recording read;
-    std::string rest;
-    recording::ReadError error;
-    if (!recording::Read(stream.headerText, read, rest, error) || !read.isRecording) return false;
-    stream.header = read.header;
-    stream.headerDone = true;
-    return true;
-}
-
 // One message; false when it cannot be taken (the connection then ends).
 bool Take(const std::string& line) {
-    const std::optional<ServerMessage> m = ParseServerMessage(line);
-    if (!m) return false;
     std::unique_lock lock(stream.mutex);
-    switch (m->kind) {
-        case ServerMessage::Kind::Welcome:
-            if (stream.welcomed) return false;
-            stream.welcomed = true;
-            stream.state = State::Live;
-            stream.role = m->role;
-            stream.seat = m->seat;
-            break;
-        case ServerMessage::Kind::Refused:
-            stream.state = stream.welcomed ? State::Lost : State::Refused;
-            stream.text = m->text;
-            break;
-        case ServerMessage::Kind::Recording:
-            if (!stream.welcomed) return false;
-            KeepRecordingLine(line);
-            if (!line.starts_with("enter ")) {
-                if (stream.headerDone) return line[0] == '#';
-                stream.headerText += line + "\n";
-                break;
-            }
-            {
-                if (!FinishHeader()) return false;
-                recording::Recording read;
-                std::string rest;
-                recording::ReadError error;
-                if (!recording::Read("recording 2\n" + line, read, rest, error) ||
-                    read.entries.size() != 1)
-                    return false;
-                const recording::RecordedEntry& entry = read.entries[0];
-                if (!stream.entries.empty()) {
-                    const key_entry::Moment& last = stream.entries.back().moment;
-                    if (entry.moment.call < last.call || entry.moment.clockMs < last.clockMs)
-                        return false;
-                }
-                stream.entries.push_back(entry);
-            }
-            break;
-        case ServerMessage::Kind::At: {
-            if (!stream.welcomed || !FinishHeader()) return false;
-            if (stream.anyCovered && (m->moment.call < stream.covered.call ||
-                                      m->moment.clockMs < stream.covered.clockMs))
-                return false;
-            stream.covered = m->moment;
-            stream.anyCovered = true;
-            const double now = MsSinceEpoch(SteadyClock::now());
-            stream.arrivals.emplace_back(now, now - static_cast<double>(m->moment.clockMs));
-            while (
-                stream.arrivals.size() > 1024 ||
-                (!stream.arrivals.empty() && stream.arrivals.front().first < now - kJitterWindowMs))
-                stream.arrivals.pop_front();
-            break;
-        }
-        case ServerMessage::Kind::Hash:
-            if (!stream.welcomed || !FinishHeader()) return false;
-            stream.hashes[m->moment.call] = m->hash;
-            break;
-        case ServerMessage::Kind::End:
-            if (!stream.welcomed || !FinishHeader()) return false;
-            stream.state = State::Ended;
-            stream.endCode = m->code;
-            break;
-        case ServerMessage::Kind::Ping:
-            lock.unlock();
-            Queue("pong " + m->text);
-            return true;
-        case ServerMessage::Kind::Pong:
-            return true;
-    }
+    const live::Took took = live::Take(stream.live, line, MsSinceEpoch(SteadyClock::now()));
     lock.unlock();
+    if (took.recordingLine) KeepRecordingLine(line);
+    if (!took.reply.empty()) Queue(took.reply);
     stream.changed.notify_all();
-    return true;
+    return took.readable;
 }
 
 void Read() {
@@ -235,7 +134,7 @@ void Read() {
         State state;
         {
             std::lock_guard lock(stream.mutex);
-            state = stream.state;
+            state = stream.live.state;
         }
         if (state == State::Live) Read();
     });
@@ -283,16 +182,6 @@ void Connect() {
         });
 }
 
-bool Covers(const key_entry::Moment& now) {
-    return stream.anyCovered &&
-           (stream.covered.call > now.call ||
-            (stream.covered.call == now.call && stream.covered.clockMs >= now.clockMs));
-}
-
-bool Due(const key_entry::Moment& at, const key_entry::Moment& now) {
-    return at.call < now.call || (at.call == now.call && at.clockMs <= now.clockMs);
-}
-
 [[noreturn]] void Stopped(bool restart) {
     throw StreamStopped{restart};
 }
@@ -303,25 +192,17 @@ void EnterDue(const key_entry::Moment& now) {
     {
         std::unique_lock lock(stream.mutex);
         while (!stream.changed.wait_for(lock, kInterruptCheck, [&] {
-            return Covers(now) || stream.state != State::Live || interrupted.load();
+            return live::Covers(stream.live, now) || stream.live.state != State::Live ||
+                   interrupted.load();
         })) {
         }
-        if (!Covers(now)) Stopped(false);
-        if (cursor.checkedCall != now.call) {
-            cursor.checkedCall = now.call;
-            const auto hash = stream.hashes.find(now.call);
-            if (hash != stream.hashes.end() && hash->second != HashVideo(pc::machine.video)) {
-                lock.unlock();
-                const std::uint64_t mine = HashVideo(pc::machine.video);
-                char text[17];
-                std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(mine));
-                const std::string line = "mismatch " + std::to_string(now.call) + " " + text;
-                asio::post(link->ioc, [line] { Queue(line); });
-                Stopped(true);
-            }
+        if (!live::Covers(stream.live, now)) Stopped(false);
+        if (const auto mine = live::Disagreement(stream.live, now.call, pc::machine.video)) {
+            lock.unlock();
+            asio::post(link->ioc, [line = live::MismatchLine(now.call, *mine)] { Queue(line); });
+            Stopped(true);
         }
-        while (cursor.next < stream.entries.size() && Due(stream.entries[cursor.next].moment, now))
-            due.push_back(stream.entries[cursor.next++].entry);
+        live::TakeDue(stream.live, now, due);
     }
     for (const key_entry::Entry& entry : due)
         key_entry::Enter(entry);
@@ -329,9 +210,7 @@ void EnterDue(const key_entry::Moment& now) {
 
 std::optional<std::uint64_t> NextClockInCall(std::uint64_t call) {
     std::lock_guard lock(stream.mutex);
-    if (cursor.next >= stream.entries.size() || stream.entries[cursor.next].moment.call > call)
-        return std::nullopt;
-    return stream.entries[cursor.next].moment.clockMs;
+    return live::NextClockInCall(stream.live, call);
 }
 
 }  // namespace
@@ -360,16 +239,17 @@ bool Join(const JoinOptions& options, std::string& error, bool* refused) {
     asio::post(link->ioc, Connect);
     link->thread = std::thread([] { link->ioc.run(); });
     std::unique_lock lock(stream.mutex);
+    live::Stream& live = stream.live;
     const bool answered = stream.changed.wait_for(
-        lock, options.timeout, [] { return stream.welcomed || stream.state != State::Connecting; });
-    if (stream.welcomed) return true;
+        lock, options.timeout, [&] { return live.welcomed || live.state != State::Connecting; });
+    if (live.welcomed) return true;
     if (!answered) {
-        stream.state = State::Lost;
-        stream.text =
+        live.state = State::Lost;
+        live.text =
             "no answer from " + options.address.host + ":" + std::to_string(options.address.port);
     }
-    error = stream.state == State::Refused ? "the server refused: " + stream.text : stream.text;
-    if (refused != nullptr) *refused = stream.state == State::Refused;
+    error = live.state == State::Refused ? "the server refused: " + live.text : live.text;
+    if (refused != nullptr) *refused = live.state == State::Refused;
     lock.unlock();
     Close(std::chrono::milliseconds(0));
     return false;
@@ -377,24 +257,25 @@ bool Join(const JoinOptions& options, std::string& error, bool* refused) {
 
 bool WaitForHeader(recording::Header& header, std::string& error) {
     std::unique_lock lock(stream.mutex);
-    stream.changed.wait(lock, [] {
-        return stream.headerDone || (stream.state != State::Live && stream.state != State::Ended);
+    live::Stream& live = stream.live;
+    stream.changed.wait(lock, [&] {
+        return live.headerDone || (live.state != State::Live && live.state != State::Ended);
     });
-    if (!stream.headerDone && stream.state == State::Ended) FinishHeader();
-    if (!stream.headerDone) {
-        error = stream.text.empty() ? "the stream ended before the room's recording began"
-                                    : stream.text;
+    if (!live.headerDone && live.state == State::Ended) live::FinishHeader(live);
+    if (!live.headerDone) {
+        error =
+            live.text.empty() ? "the stream ended before the room's recording began" : live.text;
         return false;
     }
-    header = stream.header;
+    header = live.header;
     return true;
 }
 
 void InstallSource() {
-    cursor = {};
     {
         std::lock_guard lock(stream.mutex);
-        recording::PinProcessorClass(stream.header.cpuClass);
+        live::Rewind(stream.live);
+        recording::PinProcessorClass(stream.live.header.cpuClass);
     }
     key_entry::SetSource({.enterDue = &EnterDue, .nextClockInCall = &NextClockInCall});
 }
@@ -403,7 +284,7 @@ void SendKey(const key_entry::Entry& entry) {
     if (!link) return;
     {
         std::lock_guard lock(stream.mutex);
-        if (stream.state != State::Live || stream.role == Role::Watch) return;
+        if (stream.live.state != State::Live || stream.live.role == Role::Watch) return;
     }
     asio::post(link->ioc, [line = KeyLine(entry)] { Queue(line); });
 }
@@ -411,50 +292,28 @@ void SendKey(const key_entry::Entry& entry) {
 BlockStep WaitInBlock(std::uint64_t call, std::uint64_t clockMs,
                       std::chrono::milliseconds timeout) {
     std::unique_lock lock(stream.mutex);
-    auto entryInCall = [call] {
-        return cursor.next < stream.entries.size() &&
-               stream.entries[cursor.next].moment.call <= call;
-    };
-    auto moved = [call, clockMs] {
-        return stream.anyCovered &&
-               (stream.covered.call > call || stream.covered.clockMs > clockMs);
-    };
-    stream.changed.wait_for(
-        lock, timeout, [&] { return entryInCall() || moved() || stream.state != State::Live; });
-    if (entryInCall()) return {BlockStep::Kind::Entry, stream.entries[cursor.next].moment.clockMs};
+    const live::Stream& live = stream.live;
+    live::BlockStep step;
+    stream.changed.wait_for(lock, timeout, [&] {
+        step = live::InBlock(live, call, clockMs);
+        return step.kind != live::BlockStep::Kind::None || live.state != State::Live;
+    });
+    if (step.kind == live::BlockStep::Kind::Entry) return {BlockStep::Kind::Entry, step.clockMs};
     // The server passed this block with no entry for it: this program is not the server's.
-    if (stream.anyCovered && stream.covered.call > call) Stopped(true);
-    if (stream.state != State::Live) Stopped(false);
-    return {BlockStep::Kind::Clock, std::max(clockMs, stream.covered.clockMs)};
+    if (step.kind == live::BlockStep::Kind::Apart) Stopped(true);
+    if (live.state != State::Live) Stopped(false);
+    return {BlockStep::Kind::Clock, std::max(clockMs, live.covered.clockMs)};
 }
 
 bool FastForwarding(std::uint64_t clockMs) {
     std::lock_guard lock(stream.mutex);
-    return stream.anyCovered && stream.covered.clockMs > clockMs + kFastForwardMs;
+    return live::FastForwarding(stream.live, clockMs);
 }
 
 SteadyClock::time_point PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms,
                                         SteadyClock::time_point previous) {
-    const SteadyClock::time_point earliest = previous + std::chrono::milliseconds(ms) / 2;
-    std::vector<double> offsets;
-    {
-        std::lock_guard lock(stream.mutex);
-        for (const auto& arrival : stream.arrivals)
-            offsets.push_back(arrival.second);
-    }
-    if (offsets.empty()) return previous + std::chrono::milliseconds(ms);
-    // The earliest arrivals are the stream without delay; the rest came late by the difference.
-    const double floor = *std::min_element(offsets.begin(), offsets.end());
-    for (double& offset : offsets)
-        offset -= floor;
-    const std::size_t p95 = offsets.size() * 95 / 100;
-    std::nth_element(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(p95),
-                     offsets.end());
-    const double jitter = std::min(offsets[p95] + kJitterMarginMs, kMaxJitterMs);
-    const double target = floor + static_cast<double>(clockMs) + jitter;
-    const auto deadline = SteadyClock::time_point(std::chrono::duration_cast<SteadyClock::duration>(
-        std::chrono::duration<double, std::milli>(target)));
-    return std::max(deadline, earliest);
+    std::lock_guard lock(stream.mutex);
+    return FromMs(live::PlayoutDeadline(stream.live, clockMs, ms, MsSinceEpoch(previous)));
 }
 
 void Interrupt() {
@@ -463,29 +322,29 @@ void Interrupt() {
 
 State CurrentState() {
     std::lock_guard lock(stream.mutex);
-    return stream.state;
+    return stream.live.state;
 }
 
 int EndCode() {
     std::lock_guard lock(stream.mutex);
-    return stream.endCode;
+    return stream.live.endCode;
 }
 
 std::string StateText() {
     std::lock_guard lock(stream.mutex);
-    return stream.text;
+    return stream.live.text;
 }
 
 Role GrantedRole() {
     std::lock_guard lock(stream.mutex);
-    return stream.role;
+    return stream.live.role;
 }
 
 bool Close(std::chrono::milliseconds timeout) {
     if (!link) return true;
     {
         std::unique_lock lock(stream.mutex);
-        stream.changed.wait_for(lock, timeout, [] { return stream.state != State::Live; });
+        stream.changed.wait_for(lock, timeout, [] { return stream.live.state != State::Live; });
     }
     asio::post(link->ioc, [] {
         beast::error_code ignored;

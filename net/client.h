@@ -16,7 +16,8 @@
 // PlayoutDeadline when a wait should end (the jitter buffer), or whether to fast-forward.
 //
 // The connection runs on a thread of its own; everything but SendKey, State and Close belongs to
-// the program's thread.
+// the program's thread. What the stream holds and what it decides (its checks, the jitter buffer)
+// is net/live_replay.h's, which the page's client shares.
 #pragma once
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "net/live_replay.h"
 #include "net/protocol.h"
 #include "recording/recording.h"
 
@@ -72,7 +74,7 @@ std::chrono::steady_clock::time_point PlayoutDeadline(
 
 // Where the connection stands. Ended: the room's program ended (`EndCode`); Refused and Lost:
 // the server refused us or went away (`StateText` says why).
-enum class State : std::uint8_t { Connecting, Live, Ended, Refused, Lost };
+using State = live::State;
 State CurrentState();
 int EndCode();
 std::string StateText();

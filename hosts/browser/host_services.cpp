@@ -40,11 +40,29 @@ void StopIfCut() {
     host::Exit(online::StoppedStatus());
 }
 
+// In a room, the picture went apart from the room's: the page starts the program again, which
+// catches up with the room; after a few fresh starts it gives up, as a window does.
+[[noreturn]] void Apart() {
+    if (online::StartAgain()) PagePark();
+    host::WriteStdout("\r\nbrimvolt: the picture keeps differing from the room's\r\n");
+    host::Exit(net::kStatusMismatch);
+}
+
+// In a room, the entries of the call enter only while the picture agrees with the room's.
+void EnterFromRoom() {
+    key_entry::EnterPosted();
+    if (online::Apart()) Apart();
+}
+
 void EnterKeysNow() {
     const key_entry::Moment now = key_entry::BeginCall();
     // In a room the call passes once the stream has covered it.
-    if (online::Joined() && !online::AwaitCovered(now)) StreamStopped();
-    key_entry::EnterPosted();
+    if (online::Joined()) {
+        if (!online::AwaitCovered(now)) StreamStopped();
+        EnterFromRoom();
+    } else {
+        key_entry::EnterPosted();
+    }
     StopIfCut();
     key_entry::Drive();
 }
@@ -57,11 +75,19 @@ namespace host {
 using browser::pacing;
 
 void WaitMilliseconds(std::uint32_t ms) {
-    // Far behind a room's stream (a late joiner), the program catches up without waiting.
-    const bool forward =
-        browser::online::Joined() && browser::online::FastForwarding(key_entry::Now().clockMs);
-    if (forward) pacing.Blocked(browser::PageNow());
-    const double sleep = forward ? 0 : pacing.Wait(ms, browser::PageNow());
+    const double now = browser::PageNow();
+    double sleep = 0;
+    if (!browser::online::Joined()) {
+        sleep = pacing.Wait(ms, now);
+    } else if (browser::online::FastForwarding(key_entry::Now().clockMs)) {
+        // Far behind a room's stream (a late joiner), the program catches up without waiting.
+        pacing.Blocked(now);
+    } else if (ms != 0) {
+        // A room's wait ends when the jitter buffer says.
+        const std::uint64_t until = key_entry::Now().clockMs + ms;
+        sleep = pacing.WaitUntil(
+            browser::online::PlayoutDeadline(until, ms, pacing.LastWaitEnd(now)), now);
+    }
     if (sleep > 0 || pacing.MustYield(browser::PageNow()))
         browser::Suspend(sleep, key_entry::Now().clockMs + ms);
     key_entry::AdvanceClock(ms);
@@ -83,10 +109,12 @@ void WaitForKey(bool orBreak) {
         while (!ready()) {
             std::uint64_t next = 0;
             if (!browser::online::AwaitInBlock(key_entry::Now().call, key_entry::Now().clockMs,
-                                               next))
+                                               next)) {
+                if (browser::online::Apart()) browser::Apart();
                 browser::StreamStopped();
+            }
             key_entry::SetClock(next);
-            key_entry::EnterPosted();
+            browser::EnterFromRoom();
         }
         pacing.Blocked(browser::PageNow());
         return;

@@ -4,44 +4,31 @@
 #include <emscripten/websocket.h>
 
 #include <cstring>
-#include <map>
 
+#include "net/live_replay.h"
 #include "platform/devices/machine.h"
 #include "recording/processor.h"
-#include "recording/reader.h"
 
 namespace browser::online {
 
 namespace {
 
-constexpr std::uint64_t kFastForwardMs = 1000;  // this far behind the edge, no waits
 constexpr double kJoinTimeoutMs = 10000;
 
-enum class State : std::uint8_t { Off, Connecting, Live, Ended, Refused, Lost };
+using net::live::State;
 
-// What has come from the server, filled by the socket's callbacks while the program is suspended.
-struct Stream {
+// The connection; the stream that came through it is filled by the socket's callbacks while the
+// program is suspended.
+struct Link {
     EMSCRIPTEN_WEBSOCKET_T socket = 0;
-    State state = State::Off;
+    bool joined = false;
     std::string hello;
-    bool welcomed = false;
-    net::Role role = net::Role::Player;
-    std::string text;      // why it refused or went away
-    bool refused = false;  // the server said no, now or later
-    int endCode = 0;
-    std::string headerText;
-    bool headerDone = false;
-    recording::Header header;
-    std::vector<recording::RecordedEntry> entries;
-    key_entry::Moment covered;
-    bool anyCovered = false;
-    std::map<std::uint64_t, std::uint64_t> hashes;
-    // The program's side: the next entry to enter, the last call whose hash was checked.
-    std::size_t next = 0;
-    std::uint64_t checkedCall = ~std::uint64_t{0};
+    bool apart = false;  // the picture disagreed with the room's
 };
 
-Stream stream;
+Link link;
+net::live::Stream stream;
+std::vector<key_entry::Entry> due;
 
 // clang-format off
 EM_JS(int, page_is_secure, (), {
@@ -64,10 +51,15 @@ EM_JS(void, page_stream_changed, (), {
 EM_JS(void, page_log, (const char* text), {
     console.warn(UTF8ToString(text));
 });
+
+// The page starts the program afresh, unless it has done so too often; 0 then.
+EM_JS(int, page_start_again, (), {
+    return Module.page.startAgain() ? 1 : 0;
+});
 // clang-format on
 
 void Send(const std::string& line) {
-    if (stream.socket > 0) emscripten_websocket_send_utf8_text(stream.socket, line.c_str());
+    if (link.socket > 0) emscripten_websocket_send_utf8_text(link.socket, line.c_str());
 }
 
 void Stop(State state, const std::string& text) {
@@ -77,103 +69,27 @@ void Stop(State state, const std::string& text) {
     }
 }
 
-// The header is whole once anything but a header line comes.
-bool FinishHeader() {
-    if (stream.headerDone) return true;
-    recording::Recording read;
-    std::string rest;
-    recording::ReadError error;
-    if (!recording::Read(stream.headerText, read, rest, error) || !read.isRecording) return false;
-    stream.header = read.header;
-    stream.headerDone = true;
-    return true;
-}
-
-bool TakeRecordingLine(const std::string& line) {
-    if (!line.starts_with("enter ")) {
-        if (stream.headerDone) return line[0] == '#';
-        stream.headerText += line + "\n";
-        return true;
-    }
-    if (!FinishHeader()) return false;
-    recording::Recording read;
-    std::string rest;
-    recording::ReadError error;
-    if (!recording::Read("recording 2\n" + line, read, rest, error) || read.entries.size() != 1)
-        return false;
-    const recording::RecordedEntry& entry = read.entries[0];
-    if (!stream.entries.empty()) {
-        const key_entry::Moment& last = stream.entries.back().moment;
-        if (entry.moment.call < last.call || entry.moment.clockMs < last.clockMs) return false;
-    }
-    stream.entries.push_back(entry);
-    return true;
-}
-
-// One message from the server; false when it cannot be taken (the connection then ends).
-bool Take(const std::string& line) {
-    const std::optional<net::ServerMessage> m = net::ParseServerMessage(line);
-    if (!m) return false;
-    using Kind = net::ServerMessage::Kind;
-    if (m->kind != Kind::Welcome && m->kind != Kind::Refused && m->kind != Kind::Ping &&
-        m->kind != Kind::Pong && !stream.welcomed)
-        return false;
-    switch (m->kind) {
-        case Kind::Welcome:
-            if (stream.welcomed) return false;
-            stream.welcomed = true;
-            stream.state = State::Live;
-            stream.role = m->role;
-            return true;
-        case Kind::Refused:
-            stream.state = stream.welcomed ? State::Lost : State::Refused;
-            stream.text = "the server refused: " + m->text;
-            stream.refused = true;
-            return true;
-        case Kind::Recording:
-            return TakeRecordingLine(line);
-        case Kind::At:
-            if (!FinishHeader()) return false;
-            if (stream.anyCovered && (m->moment.call < stream.covered.call ||
-                                      m->moment.clockMs < stream.covered.clockMs))
-                return false;
-            stream.covered = m->moment;
-            stream.anyCovered = true;
-            return true;
-        case Kind::Hash:
-            if (!FinishHeader()) return false;
-            stream.hashes[m->moment.call] = m->hash;
-            return true;
-        case Kind::End:
-            if (!FinishHeader()) return false;
-            stream.state = State::Ended;
-            stream.endCode = m->code;
-            return true;
-        case Kind::Ping:
-            Send("pong " + m->text);
-            return true;
-        case Kind::Pong:
-            return true;
-    }
-    return false;
+void Unreadable() {
+    Stop(State::Lost, "the server sent a message this page cannot read");
+    // A page may close only with 1000 or a code of 3000 and up: any other throws, and the
+    // program would never hear that the stream stopped.
+    emscripten_websocket_close(link.socket, 4002, "unreadable");
 }
 
 EM_BOOL Opened(int, const EmscriptenWebSocketOpenEvent*, void*) {
-    Send(stream.hello);
+    Send(link.hello);
     return EM_TRUE;
 }
 
 EM_BOOL Message(int, const EmscriptenWebSocketMessageEvent* event, void*) {
     if (!event->isText || event->numBytes > net::kMaxServerMessage + 1) {
-        Stop(State::Lost, "the server sent a message this page cannot read");
-        emscripten_websocket_close(stream.socket, 1002, "unreadable");
+        Unreadable();
     } else {
         const auto* bytes = reinterpret_cast<const char*>(event->data);
         const std::string line(bytes, strnlen(bytes, event->numBytes));
-        if (!Take(line)) {
-            Stop(State::Lost, "the server sent a message this page cannot read");
-            emscripten_websocket_close(stream.socket, 1002, "unreadable");
-        }
+        const net::live::Took took = net::live::Take(stream, line, emscripten_get_now());
+        if (!took.reply.empty()) Send(took.reply);
+        if (!took.readable) Unreadable();
     }
     page_stream_changed();
     return EM_TRUE;
@@ -191,40 +107,25 @@ EM_BOOL Failed(int, const EmscriptenWebSocketErrorEvent*, void*) {
     return EM_TRUE;
 }
 
-bool Covers(const key_entry::Moment& now) {
-    return stream.anyCovered &&
-           (stream.covered.call > now.call ||
-            (stream.covered.call == now.call && stream.covered.clockMs >= now.clockMs));
-}
-
-bool Due(const key_entry::Moment& at, const key_entry::Moment& now) {
-    return at.call < now.call || (at.call == now.call && at.clockMs <= now.clockMs);
-}
-
 void EnterDue(const key_entry::Moment& now) {
     recording::ApplyPinnedProcessorClass();
-    if (stream.checkedCall != now.call) {
-        stream.checkedCall = now.call;
-        const auto hash = stream.hashes.find(now.call);
-        const std::uint64_t mine =
-            hash == stream.hashes.end() ? 0 : net::HashVideo(pc::machine.video);
-        if (hash != stream.hashes.end() && hash->second != mine) {
-            // "mismatch CALL HASH": the words of a hash line after its own.
-            Send("mismatch" +
-                 net::HashLine(now.call, mine).substr(std::string_view("hash").size()));
-            page_log(("brimvolt: the picture differs from the room's at call " +
-                      std::to_string(now.call))
-                         .c_str());
-        }
+    if (link.apart) return;
+    if (const auto mine = net::live::Disagreement(stream, now.call, pc::machine.video)) {
+        Send(net::live::MismatchLine(now.call, *mine));
+        page_log(
+            ("brimvolt: the picture differs from the room's at call " + std::to_string(now.call))
+                .c_str());
+        link.apart = true;  // the host starts again before the program goes on
+        return;
     }
-    while (stream.next < stream.entries.size() && Due(stream.entries[stream.next].moment, now))
-        key_entry::Enter(stream.entries[stream.next++].entry);
+    due.clear();
+    net::live::TakeDue(stream, now, due);
+    for (const key_entry::Entry& entry : due)
+        key_entry::Enter(entry);
 }
 
 std::optional<std::uint64_t> NextClockInCall(std::uint64_t call) {
-    if (stream.next >= stream.entries.size() || stream.entries[stream.next].moment.call > call)
-        return std::nullopt;
-    return stream.entries[stream.next].moment.clockMs;
+    return net::live::NextClockInCall(stream, call);
 }
 
 bool Waiting() {
@@ -243,9 +144,8 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
     hello.role = options.role;
     hello.seat = options.seat;
     hello.bots = options.bots;
-    stream = Stream{};
-    stream.state = State::Connecting;
-    stream.hello = net::HelloLine(hello);
+    stream = net::live::Stream{};
+    link = Link{.joined = true, .hello = net::HelloLine(hello)};
     const std::string where = options.address.host + ":" + std::to_string(options.address.port);
     const bool bracketed = options.address.host.find(':') != std::string::npos;
     const std::string url = std::string(page_is_secure() ? "wss://" : "ws://") +
@@ -255,42 +155,41 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
     emscripten_websocket_init_create_attributes(&attributes);
     attributes.url = url.c_str();
     attributes.createOnMainThread = EM_TRUE;
-    stream.socket = emscripten_websocket_new(&attributes);
-    if (stream.socket <= 0) {
+    link.socket = emscripten_websocket_new(&attributes);
+    if (link.socket <= 0) {
         error = "this browser cannot open a connection to " + where;
         return false;
     }
-    emscripten_websocket_set_onopen_callback(stream.socket, nullptr, Opened);
-    emscripten_websocket_set_onmessage_callback(stream.socket, nullptr, Message);
-    emscripten_websocket_set_onclose_callback(stream.socket, nullptr, Closed);
-    emscripten_websocket_set_onerror_callback(stream.socket, nullptr, Failed);
+    emscripten_websocket_set_onopen_callback(link.socket, nullptr, Opened);
+    emscripten_websocket_set_onmessage_callback(link.socket, nullptr, Message);
+    emscripten_websocket_set_onclose_callback(link.socket, nullptr, Closed);
+    emscripten_websocket_set_onerror_callback(link.socket, nullptr, Failed);
 
     const double until = emscripten_get_now() + kJoinTimeoutMs;
     while (!stream.headerDone && Waiting() && emscripten_get_now() < until)
         page_await_stream(until - emscripten_get_now());
-    if (!stream.headerDone && stream.state == State::Ended) FinishHeader();
+    if (!stream.headerDone && stream.state == State::Ended) net::live::FinishHeader(stream);
     if (stream.headerDone) {
         header = stream.header;
         return true;
     }
     if (stream.state == State::Connecting) Stop(State::Lost, "no answer from " + where);
     refused = stream.refused;
-    error = refused               ? stream.text
+    error = refused               ? StoppedText()
             : stream.text.empty() ? "the stream ended before the room's recording began"
                                   : stream.text + " (" + where + ")";
-    emscripten_websocket_close(stream.socket, 1000, "");
+    emscripten_websocket_close(link.socket, 1000, "");
     return false;
 }
 
 void InstallSource() {
-    stream.next = 0;
-    stream.checkedCall = ~std::uint64_t{0};
+    net::live::Rewind(stream);
     recording::PinProcessorClass(stream.header.cpuClass);
     key_entry::SetSource({.enterDue = &EnterDue, .nextClockInCall = &NextClockInCall});
 }
 
 bool Joined() {
-    return stream.state != State::Off;
+    return link.joined;
 }
 
 void Press(const key_entry::Entry& entry) {
@@ -302,35 +201,48 @@ void Press(const key_entry::Entry& entry) {
 }
 
 bool AwaitCovered(const key_entry::Moment& now) {
-    while (!Covers(now) && Waiting())
+    while (!net::live::Covers(stream, now) && Waiting())
         page_await_stream(1000);
-    return Covers(now) || stream.state == State::Ended;
+    return net::live::Covers(stream, now) || stream.state == State::Ended;
 }
 
 bool FastForwarding(std::uint64_t clockMs) {
-    return stream.anyCovered && stream.covered.clockMs > clockMs + kFastForwardMs;
+    return net::live::FastForwarding(stream, clockMs);
+}
+
+double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousMs) {
+    return net::live::PlayoutDeadline(stream, clockMs, ms, previousMs);
 }
 
 bool AwaitInBlock(std::uint64_t call, std::uint64_t clockMs, std::uint64_t& nextClockMs) {
+    using Kind = net::live::BlockStep::Kind;
     for (;;) {
-        if (stream.next < stream.entries.size() &&
-            stream.entries[stream.next].moment.call <= call) {
-            nextClockMs = std::max(clockMs, stream.entries[stream.next].moment.clockMs);
-            return true;
-        }
-        if (stream.anyCovered && stream.covered.call > call) {
-            // The room's program went on without an entry for this block.
-            stream.state = State::Lost;
-            stream.text = "this page's program went apart from the room's";
-            return false;
-        }
-        if (stream.anyCovered && stream.covered.clockMs > clockMs) {
-            nextClockMs = stream.covered.clockMs;
-            return true;
+        const net::live::BlockStep step = net::live::InBlock(stream, call, clockMs);
+        switch (step.kind) {
+            case Kind::Entry:
+                nextClockMs = std::max(clockMs, step.clockMs);
+                return true;
+            case Kind::Clock:
+                nextClockMs = step.clockMs;
+                return true;
+            case Kind::Apart:
+                link.apart = true;
+                return false;
+            case Kind::None:
+                break;
         }
         if (!Waiting()) return false;
         page_await_stream(1000);
     }
+}
+
+bool Apart() {
+    return link.apart;
+}
+
+bool StartAgain() {
+    emscripten_websocket_close(link.socket, 1000, "");
+    return page_start_again() != 0;
 }
 
 int StoppedStatus() {
@@ -340,6 +252,7 @@ int StoppedStatus() {
 std::string StoppedText() {
     if (stream.state == State::Ended)
         return "the room's program ended (exit code " + std::to_string(stream.endCode) + ")";
+    if (stream.refused) return "the server refused: " + stream.text;
     return stream.text.empty() ? "the stream stopped" : stream.text;
 }
 

@@ -41,11 +41,21 @@ void Press(const key_entry::Entry& entry);
 bool AwaitCovered(const key_entry::Moment& now);
 // Whether the program is so far behind the stream's edge that it should not wait.
 bool FastForwarding(std::uint64_t clockMs);
+// The jitter buffer: when (on the page's clock) a wait of `ms` that ends at program clock
+// `clockMs` should end, after the previous one ended at `previousMs`.
+double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousMs);
 
 // Blocked for a key at `call` with the clock at `clockMs`: suspends until the stream says what
 // comes next, and gives the clock to move to (an entry's, or the server's as it runs); false when
-// the stream ended.
+// the stream ended, or when the room went past the block without an entry for it (Apart).
 bool AwaitInBlock(std::uint64_t call, std::uint64_t clockMs, std::uint64_t& nextClockMs);
+
+// Whether the program went apart from the room's: its picture disagreed with the room's (the
+// server is told), or the room passed a block for a key without an entry for it. The program
+// then goes no further: StartAgain asks the page to start it afresh, which joins again and
+// fast-forwards to the room's edge; false when it has done so too often.
+bool Apart();
+bool StartAgain();
 
 // Why the stream stopped, for the player, and the exit status that says it (as the headless
 // client's: refused, or the server gone).

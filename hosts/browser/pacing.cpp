@@ -1,5 +1,7 @@
 #include "hosts/browser/pacing.h"
 
+#include <algorithm>
+
 namespace browser {
 
 void Pacing::Start(double now) {
@@ -11,6 +13,16 @@ double Pacing::Wait(std::uint32_t ms, double now) {
     // Far behind (a hidden tab, a stalled machine): start afresh rather than rush to catch up.
     if (deadline < now - kMostBehindMs) deadline = now;
     deadline += ms;
+    const double ahead = deadline - now;
+    return ahead >= kShortestSleepMs ? ahead : 0;
+}
+
+double Pacing::LastWaitEnd(double now) const {
+    return std::max(deadline, now - kShortestSleepMs);
+}
+
+double Pacing::WaitUntil(double due, double now) {
+    deadline = due;
     const double ahead = deadline - now;
     return ahead >= kShortestSleepMs ? ahead : 0;
 }

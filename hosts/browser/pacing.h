@@ -22,6 +22,12 @@ struct Pacing {
     double Wait(std::uint32_t ms, double now);
     // Whether the program has computed long enough that the page must run now.
     bool MustYield(double now) const;
+    // In a room the jitter buffer says when each wait ends. When the last one ended: its
+    // deadline, or about a frame ago for a page far behind, which then catches up by the jitter
+    // buffer's measure, not in one burst.
+    double LastWaitEnd(double now) const;
+    // A wait that ends at `due`: how long to sleep now, 0 when it is owed.
+    double WaitUntil(double due, double now);
     // The program got the thread back at `now` after a sleep.
     void Resumed(double now);
     // ...after blocking for a key: that time was the player's, not owed to the waits.

@@ -381,6 +381,76 @@ function PngsDiffer(a, b) {
   return /^\d+$/.test(run.stderr.trim()) ? Number(run.stderr.trim()) : -1;
 }
 
+// A page whose picture differs from its room's: the page's WebSocket goes through Playwright,
+// which spoils the room's `hash` lines for the first `spoiled` connections, so the menu's
+// disagrees once the owner has answered the delay. The page tells the server, starts again and
+// catches up; after three fresh starts it gives up with 12.
+async function StartsAgain(browser) {
+  const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
+  const server = await StartRoomServer(roomsDir);
+  const context = await browser.newContext();
+  const spoilHash = (line) => /^hash /.test(line)
+    ? line.replace(/.$/, (digit) => (digit === "0" ? "1" : "0")) : line;
+  const Spoiling = async (room, spoiled, spoil = spoilHash) => {
+    const page = await context.newPage();
+    page.on("pageerror", (error) => Check(`no page error (${error.message})`, false));
+    let connections = 0;
+    await page.routeWebSocket(/./, (ws) => {
+      const spoiling = connections++ < spoiled;
+      const upstream = ws.connectToServer();
+      upstream.onMessage((line) => ws.send(spoiling ? spoil(line) : line));
+    });
+    await page.goto(`http://127.0.0.1:${server.port}/${room}?seat=1&name=owner`);
+    await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
+      { timeout: 10000 });
+    await page.keyboard.type("10");
+    await page.keyboard.press("Enter");
+    return page;
+  };
+  try {
+    const once = await Spoiling("Once", 1);
+    // Started again, it catches up with the delay's keys, and it is the room's owner still: its
+    // menu choice comes back in the stream.
+    await once.waitForFunction(() => brimvolt.restarts === 1 && brimvolt.keys.length >= 3, null,
+      { timeout: 15000 }).catch(() => {});
+    await once.keyboard.press("Digit2");
+    await once.waitForFunction(() => brimvolt.keys.length >= 4, null, { timeout: 10000 })
+      .catch(() => {});
+    const recovered = await once.evaluate(() => ({ restarts: brimvolt.restarts,
+      keys: brimvolt.keys.length, code: brimvolt.exitCode }));
+    Check("online: a page whose picture differs tells the server, starts again and plays on",
+      recovered.restarts === 1 && recovered.keys >= 4 && recovered.code === null &&
+        /room Once: owner \(.*\)'s picture differs at call/.test(server.log()),
+      JSON.stringify({ recovered, server: server.log().slice(-600) }));
+    await once.close();
+
+    const always = await Spoiling("Always", 99);
+    await always.waitForFunction(() => brimvolt.exitCode !== null && brimvolt.restarts === 3,
+      null, { timeout: 30000 }).catch(() => {});
+    const gaveUp = await always.evaluate(() => ({ restarts: brimvolt.restarts,
+      code: brimvolt.exitCode, said: brimvolt.stdout }));
+    Check("online: a page whose picture keeps differing gives up after three fresh starts, with 12",
+      gaveUp.restarts === 3 && gaveUp.code === 12 &&
+        /the picture keeps differing from the room's/.test(gaveUp.said), JSON.stringify(gaveUp));
+    await always.close();
+
+    // A line the page cannot read (an `at` that goes back) ends the stream, and the page says so.
+    const unreadable = await Spoiling("Unreadable", 1,
+      (line) => (/^at [1-9]/.test(line) ? "at 0 0" : line));
+    await unreadable.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 })
+      .catch(() => {});
+    const stopped = await unreadable.evaluate(() => ({ code: brimvolt.exitCode,
+      said: brimvolt.stdout }));
+    Check("online: a page given a line it cannot read stops with 11 and says why",
+      stopped.code === 11 && /cannot read/.test(stopped.said), JSON.stringify(stopped));
+    await unreadable.close();
+  } finally {
+    await context.close();
+    server.child.kill("SIGTERM");
+    await Exited(server.child, 5000);
+  }
+}
+
 // Hosts (or joins) ROOM through the seats panel of a page the room server serves.
 async function ThroughPanel(context, port, room, button) {
   const page = await Open(context, `http://127.0.0.1:${port}/`);
@@ -687,6 +757,7 @@ try {
   await LoadFailures(browser, base);
   await GamepadSteers(browser, base);
   await OnlineRoom(browser);
+  await StartsAgain(browser);
   await CompressedServing(siteServer.port);
   await FirstVisit(browser, siteServer.port);
 } catch (error) {

@@ -2,12 +2,17 @@
 // server's reader takes only well-formed messages within their limits, never a key from a
 // spectator nor before the hello, never more keys than its rate lets through, and everything it
 // takes reads back the same once written again. Whatever a server sends, the client's parser and
-// the address parser never fail in any other way than refusing.
+// the address parser never fail in any other way than refusing, and a client's live replay of it
+// never goes back, and plays by the 95th percentile of the lateness it measured.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "net/live_replay.h"
 #include "net/message_reader.h"
 #include "net/protocol.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -38,6 +43,35 @@ std::string Written(const net::ClientMessage& m) {
     return {};
 }
 
+// One line of a server's stream into a client's live replay, at `nowMs`.
+void Replay(net::live::Stream& live, std::string_view line, double nowMs) {
+    const key_entry::Moment covered = live.covered;
+    const std::size_t entries = live.entries.size();
+    if (!net::live::Take(live, std::string(line), nowMs).readable) return;
+    FUZZ_CHECK(live.covered.call >= covered.call && live.covered.clockMs >= covered.clockMs);
+    if (live.entries.size() > entries && entries > 0) {
+        const key_entry::Moment& last = live.entries[entries - 1].moment;
+        FUZZ_CHECK(live.entries.back().moment.call >= last.call &&
+                   live.entries.back().moment.clockMs >= last.clockMs);
+    }
+    const net::live::Arrivals& arrivals = live.arrivals;
+    FUZZ_CHECK(arrivals.count <= net::live::Arrivals::kMost);
+    const std::uint32_t ms = static_cast<std::uint32_t>(line.size() % 40);
+    const double previous = nowMs - 7;
+    const double deadline = net::live::PlayoutDeadline(live, live.covered.clockMs, ms, previous);
+    FUZZ_CHECK(std::isfinite(deadline) && deadline >= previous + ms / 2);
+    if (arrivals.count == 0) return;
+    std::vector<double> offsets;
+    for (std::size_t i = 0; i < arrivals.count; ++i)
+        offsets.push_back(arrivals.ring[(arrivals.first + i) % net::live::Arrivals::kMost].second);
+    std::sort(offsets.begin(), offsets.end());
+    const double jitter =
+        std::min(offsets[offsets.size() * 95 / 100] - offsets.front() + 2, 1000.0);
+    FUZZ_CHECK(deadline ==
+               std::max(offsets.front() + static_cast<double>(live.covered.clockMs) + jitter,
+                        previous + ms / 2));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto start = now;
     bool open = true;
     int keys = 0;
+    net::live::Stream live;
     std::size_t at = 0;
     while (at <= text.size()) {
         std::size_t end = text.find('\n', at);
@@ -56,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The first byte of a message, beside being part of it, moves the time on.
         if (!message.empty())
             now += std::chrono::milliseconds(static_cast<std::uint8_t>(message[0]) % 64);
+
+        Replay(live, message, std::chrono::duration<double, std::milli>(now - start).count());
 
         std::string where;
         net::Address address;
