@@ -16,14 +16,15 @@ struct Traits {
     int errorPerMille;  // how often a plan goes to a safe heading at random instead
     int margin;         // headings within this many cells of the best are all as good to it
     bool rushes;        // it goes fast while the others can still reach its space
+    bool squeezes;      // in contact it fights for the opponent's space (see SearchInput)
 };
 
 // By Level; Random has its own rule.
 constexpr std::array<Traits, 4> kTraits = {{
-    {0, 1, 0, 0, false},
-    {0, 8, 50, 0, false},
-    {1, 2, 10, 1, false},
-    {2, 1, 0, 1, true},
+    {0, 1, 0, 0, false, false},
+    {0, 8, 50, 0, false, false},
+    {1, 2, 10, 1, false, false},
+    {2, 1, 0, 1, true, true},
 }};
 
 // The yardstick turns about once in this many ticks.
@@ -88,6 +89,8 @@ Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head
     const int ticksLeft = kWipePeriod - view.ticksSinceWipe;
     in.cellCap = ticksLeft * head.speed / kCell + 2;
     in.capApart = traits.rushes;  // while it races, every cell it takes from the others counts
+    in.squeezes = traits.squeezes;
+    in.theirCap = ticksLeft / kCell + 2;  // an opponent that slows down needs no more
     const SearchResult result = Search(in, safe);
     bot.apart = result.separated;
     if (!result.found) {

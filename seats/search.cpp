@@ -8,8 +8,8 @@ namespace seats {
 
 namespace {
 
-constexpr int kWin = 1000000;
-constexpr int kBothCrash = -200000;  // nobody wins: better than a loss, worse than anything else
+constexpr int kWin = 1000000000;
+constexpr int kBothCrash = -200000000;  // nobody wins: better than a loss, worse than anything else
 
 constexpr int kNeighbourStep[4] = {-kGridWidth, kGridWidth, 1, -1};
 
@@ -28,6 +28,13 @@ struct Fill {
 Fill fill;
 
 constexpr std::uint8_t kTie = 0xFF;
+
+// Squeezing: a cell of the capped score outweighs any number of uncapped ones (the capped
+// score stays within a few hundred cells either way, so kWin and kBothCrash stay apart from it).
+constexpr int kSqueezeScale = 32768;
+// What sealing off an opponent that can still last until the wipe costs, in uncapped cells: the
+// period is then as good as over for both.
+constexpr int kSealedCost = 4000;
 
 // Grid steps between two heads within which the search looks more than one move ahead.
 constexpr int kCloseQuarters = 16;
@@ -151,12 +158,28 @@ struct Searcher {
             return std::min(Runnable(in, in.movers[static_cast<std::size_t>(in.me)].cell),
                             in.cellCap);
         const Split split = Voronoi(in);
+        if (in.squeezes) return Squeezed(split);
         int best = 0;
         for (int i = 0; i < kSeatCount; ++i)
             if (i != in.me && in.movers[static_cast<std::size_t>(i)].alive)
                 best =
                     std::max(best, std::min(split.cells[static_cast<std::size_t>(i)], in.cellCap));
         return std::min(split.cells[static_cast<std::size_t>(in.me)], in.cellCap) - best;
+    }
+
+    // Who outlasts whom until the wipe first; then, as that ties while both have room, the
+    // uncapped split, so that it keeps taking space from the opponent, and it does not close a
+    // separation that leaves the opponent enough to see the wipe.
+    int Squeezed(const Split& split) const {
+        int theirs = 0;
+        for (int i = 0; i < kSeatCount; ++i)
+            if (i != in.me && in.movers[static_cast<std::size_t>(i)].alive)
+                theirs = std::max(theirs, split.cells[static_cast<std::size_t>(i)]);
+        const int mine = split.cells[static_cast<std::size_t>(in.me)];
+        const int capped = std::min(mine, in.cellCap) - std::min(theirs, in.theirCap);
+        int uncapped = mine - theirs;
+        if (!split.contact && theirs >= in.theirCap) uncapped -= kSealedCost;
+        return capped * kSqueezeScale + uncapped;
     }
 
     // One mover's step; calls `then` with the cell entered, or returns `blockedScore` at once.
@@ -239,7 +262,7 @@ SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
     // Whether anyone can reach my space matters only to a look-ahead with an opponent in it.
     if (input.rounds > 0 || input.capApart) result.separated = !Voronoi(input).contact;
     const int cap = input.cellCap;
-    if (input.capApart && !result.separated) input.cellCap = kGridCells;
+    if (input.capApart && !result.separated && !input.squeezes) input.cellCap = kGridCells;
     Searcher searcher{input, result.separated ? -1 : NearestOpponent(input), result.separated};
     if (searcher.opponent >= 0 && input.rounds > 1) {
         // Looking far ahead pays only at close quarters; it costs the most.

@@ -27,10 +27,14 @@ struct SearchInput {
     int cellCap = kGridCells;  // cells worth having: what can be run through before the wipe
     bool capApart = false;     // the cap only counts once nobody can reach my space any more
     int margin = 0;            // headings scoring within this of the best get exact scores too
+    // In contact, below the capped score: less space for the opponent, and no separation that
+    // leaves it enough to last until the wipe. The cap stays in force in contact then.
+    bool squeezes = false;
+    int theirCap = kGridCells;  // squeezing: cells the opponent needs to last until the wipe
 };
 
 // The score of a heading that runs into a blocked cell.
-inline constexpr int kLoss = -1000000;
+inline constexpr int kLoss = -1000000000;
 
 struct SearchResult {
     Heading heading = kUp;
