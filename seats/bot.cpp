@@ -1,5 +1,6 @@
 #include "seats/bot.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -174,9 +175,14 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
     const bool straightSafe = SafeFor(video, head, head.heading, 2 + queued);
     const bool wantUnsafe = bot.wantSet && !SafeFor(video, head, bot.want, 1);
     if ((looks && cell != bot.plannedCell) || !straightSafe || wantUnsafe) {
+        // After a turn its next key acts only when this one has: a cycle on two-part keys runs
+        // two pixels on the new heading before it can turn again.
+        const int run = HasExtendedKeys(bot.seat) ? 2 : 1;
         std::vector<Heading> safe;
         for (Heading d : choices)
-            if (SafeFor(video, head, d, TicksToLeaveCell(head, d))) safe.push_back(d);
+            if (SafeFor(video, head, d,
+                        std::max(TicksToLeaveCell(head, d), d == head.heading ? 1 : run)))
+                safe.push_back(d);
         if (safe.empty())
             for (Heading d : choices)
                 if (SafeFor(video, head, d, 1)) safe.push_back(d);

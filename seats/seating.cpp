@@ -56,6 +56,30 @@ void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWai
     key_entry::SetDriver(seating.bots.empty() ? nullptr : &Drive);
 }
 
+int KeySlack(const ArenaView& view, const pc::Video& video, int seat) {
+    const Track& t = view.tracks[static_cast<std::size_t>(seat - 1)];
+    int x = t.x, y = t.y;
+    for (int ticks = 1; ticks <= kUrgencyHorizon; ++ticks) {
+        x += kDx[t.heading] * t.speed;
+        y += kDy[t.heading] * t.speed;
+        if (Deadly(video, x, y)) return ticks - 1;
+    }
+    return kUrgencyHorizon;
+}
+
+int PickPresser(const std::array<int, kSeatCount>& slack, int lastPresser) {
+    int chosen = 0, chosenSlack = kUrgencyHorizon + 1;
+    for (int k = 1; k <= kSeatCount; ++k) {
+        const int seat = (lastPresser + k - 1) % kSeatCount + 1;
+        const int s = slack[static_cast<std::size_t>(seat - 1)];
+        if (s >= 0 && std::min(s, kUrgencyHorizon) < chosenSlack) {
+            chosen = seat;
+            chosenSlack = std::min(s, kUrgencyHorizon);
+        }
+    }
+    return chosen;
+}
+
 void StopPrograms() {
     for (ExecBot& program : seating.programs)
         if (program.seat != 0) StopExecBot(program);
@@ -106,14 +130,17 @@ void Drive(const key_entry::Moment& moment) {
 
     // The key-entry rule of the bots: a key enters only into an empty buffer, with no scan code
     // held back, so it is read in this very tick and none is left over for the outcome screen.
-    // Of the bots that want to press, the first after the seat that pressed last goes; the others
-    // press again at the next tick, having seen it.
+    // Of the bots that want to press, the one whose cycle must turn soonest goes; among those
+    // alike, the first after the seat that pressed last. The others press again at the next
+    // tick, having seen it.
     int chosen = 0;
-    if (view.tick >= seating.heldUntilTick && pc::machine.keyboard.Empty())
-        for (int k = 1; k <= kSeatCount && chosen == 0; ++k) {
-            const int seat = (seating.lastPresser + k - 1) % kSeatCount + 1;
-            if (wants[static_cast<std::size_t>(seat - 1)]) chosen = seat;
-        }
+    if (view.tick >= seating.heldUntilTick && pc::machine.keyboard.Empty()) {
+        std::array<int, kSeatCount> slack{};
+        for (int seat = 1; seat <= kSeatCount; ++seat)
+            slack[static_cast<std::size_t>(seat - 1)] =
+                wants[static_cast<std::size_t>(seat - 1)] ? KeySlack(view, video, seat) : -1;
+        chosen = PickPresser(slack, seating.lastPresser);
+    }
     for (Bot& bot : seating.bots) {
         const auto& want = wants[static_cast<std::size_t>(bot.seat - 1)];
         if (bot.seat == chosen) {

@@ -48,6 +48,18 @@ void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWai
 // exit.
 void StopPrograms();
 
+// The rule of the bots' keys. Of the seats wanting a key at one poll, the one whose cycle must
+// turn soonest goes; among those alike, the first after the seat whose key entered last.
+// `slack` by seat - 1: how pressing each seat's key is (KeySlack), below 0 for no key wanted.
+// 0 when nobody wants one.
+int PickPresser(const std::array<int, kSeatCount>& slack, int lastPresser);
+// How pressing the seat's key is: the ticks before its cycle, going on as it goes, lands on a wall
+// or a trail, less one; at most kUrgencyHorizon. Counted alike for every seat, from the picture
+// alone like all a bot knows; a cycle whose keys act later allows for that in its own planning.
+int KeySlack(const ArenaView& view, const pc::Video& video, int seat);
+// Beyond this many ticks every wish is as pressing as any other, and the rotation alone decides.
+inline constexpr int kUrgencyHorizon = 6;
+
 // The seat driver: runs at every host call; a call at which the program clock has not moved since
 // the previous one is the keyboard poll that starts a tick.
 void Drive(const key_entry::Moment& moment);
