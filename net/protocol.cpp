@@ -5,9 +5,7 @@
 #include "recording/reader.h"
 #include "recording/writer.h"
 
-#ifndef BRIM_BUILD_ID
-#define BRIM_BUILD_ID "unknown"
-#endif
+#include "build_id.h"  // generated at every build: BRIM_BUILD_ID
 
 namespace net {
 

@@ -42,11 +42,12 @@ ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont key_names > >(gr
 echo "Building the program for the browser into build-web/wasm/"
 # em++'s JavaScript tools need Debian's acorn, which a Node.js from elsewhere does not look for.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-# The page's build id, which its hello to a room server carries, is the native build's in build/
-# when there is one: the page then plays in rooms of the brimvolt-server built beside it.
+# The page's build id, which its hello to a room server carries, is the version and the commit,
+# as the native build's is: the page plays in rooms of the brimvolt-server built beside it. An
+# id given to the native build (BRIM_BUILD_ID_OVERRIDE) is given to the page too.
 build_id=()
-if [[ -f build/CMakeCache.txt ]] && grep -q '^BRIM_BUILD_ID:' build/CMakeCache.txt; then
-  build_id=("-DBRIM_BUILD_ID=$(sed -n 's/^BRIM_BUILD_ID:[A-Z]*=//p' build/CMakeCache.txt)")
+if [[ -f build/CMakeCache.txt ]] && grep -q '^BRIM_BUILD_ID_OVERRIDE:' build/CMakeCache.txt; then
+  build_id=("-DBRIM_BUILD_ID_OVERRIDE=$(sed -n 's/^BRIM_BUILD_ID_OVERRIDE:[A-Z]*=//p' build/CMakeCache.txt)")
 fi
 emcmake cmake -S . -B build-web/wasm -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel "${build_id[@]}" \
   -DBRIM_NATIVE_TOOLS="$here/build-web/tools/brim-tools.cmake" \
