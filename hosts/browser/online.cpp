@@ -59,7 +59,13 @@ EM_JS(int, page_start_again, (), {
 // clang-format on
 
 void Send(const std::string& line) {
-    if (link.socket > 0) emscripten_websocket_send_utf8_text(link.socket, line.c_str());
+    // Only on an open socket: one that is closing (the page starting again, a key pressed as the
+    // stream ends) throws, and the line would go nowhere anyway.
+    unsigned short ready = 0;
+    if (link.socket > 0 &&
+        emscripten_websocket_get_ready_state(link.socket, &ready) == EMSCRIPTEN_RESULT_SUCCESS &&
+        ready == 1)
+        emscripten_websocket_send_utf8_text(link.socket, line.c_str());
 }
 
 void Stop(State state, const std::string& text) {
