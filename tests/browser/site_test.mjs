@@ -449,7 +449,7 @@ async function StartsAgain(browser) {
       .catch(() => {});
     const stopped = await unreadable.evaluate(() => ({ code: brimvolt.exitCode,
       said: brimvolt.stdout }));
-    // Now and then (about one run in ten) the page has closed the socket, without an error, but
+    // Now and then (about one run in six) the page has closed the socket, without an error, but
     // its program waits on instead of stopping: a known fault, reported here until it is mended.
     if (stopped.code === null)
       console.log("known: a page given a line it cannot read closed the stream but did not stop");
