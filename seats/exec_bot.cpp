@@ -29,11 +29,8 @@ constexpr std::size_t kLongestLine = 64;
 std::optional<Control> Parse(std::string_view line, bool& ok) {
     ok = true;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    constexpr std::pair<std::string_view, Control> kWords[] = {
-        {"up", Control::Up},       {"down", Control::Down}, {"left", Control::Left},
-        {"right", Control::Right}, {"fast", Control::Fast}, {"slow", Control::Slow}};
-    for (const auto& [word, control] : kWords)
-        if (line == word) return control;
+    for (std::size_t i = 0; i < std::size(kControlWords); ++i)
+        if (line == kControlWords[i]) return static_cast<Control>(i);
     if (line != "none") ok = false;
     return std::nullopt;
 }

@@ -2,7 +2,9 @@
 // its cycle's trail has on screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/devices/keyboard.h"
 
@@ -29,6 +31,13 @@ std::uint8_t TrailColour(int seat);
 int SeatOfColour(std::uint8_t colour);
 // Whether a pixel of `colour` crashes a cycle: a trail colour or the wall's white.
 bool IsLethal(std::uint8_t colour);
+
+// The word a player's own program answers for `control` (docs/bot-protocol.md).
+inline constexpr std::string_view kControlWords[6] = {"up",    "down", "left",
+                                                      "right", "fast", "slow"};
+inline std::string_view ControlWord(Control control) {
+    return kControlWords[static_cast<std::size_t>(control)];
+}
 
 // Headings as controls, and the heading a turn may never take.
 Control ControlFor(Heading heading);

@@ -18,14 +18,13 @@ int Players(const ArenaView& view) {
                                           [](const Track& t) { return t.seen; }));
 }
 
-// Ticks a key may wait behind the keys of the other cycles still running: as many as they are.
+}  // namespace
+
 int Queued(const ArenaView& view) {
     const auto alive = std::count_if(view.tracks.begin(), view.tracks.end(),
                                      [](const Track& t) { return t.seen && t.alive; });
     return std::max(0, static_cast<int>(alive) - 1);
 }
-
-}  // namespace
 
 void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWait wait) {
     StopPrograms();

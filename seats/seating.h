@@ -48,6 +48,9 @@ void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWai
 // exit.
 void StopPrograms();
 
+// Ticks a key may wait behind the keys of the other cycles still running: as many as they are.
+int Queued(const ArenaView& view);
+
 // The rule of the bots' keys. Of the seats wanting a key at one poll, the one whose cycle must
 // turn soonest goes; among those alike, the first after the seat whose key entered last.
 // `slack` by seat - 1: how pressing each seat's key is (KeySlack), below 0 for no key wanted.

@@ -5,7 +5,7 @@
 //   scripts/bot-win-rates.sh hard 'exec=/path/to/old/build/tools/bin/brimvolt-level-bot hard'
 //
 // It sees the screen only through the `px` lines and presses under the game's rule, so it plays
-// as the built-in level does, give or take the tick it learns late whether its key entered.
+// as the built-in level does, except that it hears of a match a tick after the level would see it.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -15,6 +15,7 @@
 #include "platform/devices/video.h"
 #include "seats/arena_view.h"
 #include "seats/bot.h"
+#include "seats/seating.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ std::uint64_t Number(std::string_view& line) {
     return value;
 }
 
-// Ticks a key may wait behind the keys of the other cycles still running, as the game counts it.
-int Queued() {
-    int alive = 0;
-    for (const seats::Track& t : view.tracks)
-        if (t.seen && t.alive) ++alive;
-    return alive > 1 ? alive - 1 : 0;
-}
-
 std::string_view Answer(std::uint64_t tick) {
     const bool first = !view.inMatch;
     seats::Look(view, video);
@@ -55,12 +48,11 @@ std::string_view Answer(std::uint64_t tick) {
         view.tick = tick;
         view.ticksSinceWipe = static_cast<int>(tick) - 1;
     }
-    const auto control = seats::Decide(bot, view, video, Queued());
+    const auto control = seats::Decide(bot, view, video, seats::Queued(view));
     if (!control) return "none";
     busyBefore = bot.busyUntil;
     seats::NotePressed(bot, view);
-    constexpr std::string_view kWords[] = {"up", "down", "left", "right", "fast", "slow"};
-    return kWords[static_cast<std::size_t>(*control)];
+    return seats::ControlWord(*control);
 }
 
 }  // namespace
