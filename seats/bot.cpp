@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
+#include "seats/approach.h"
 #include "seats/pixel_fill.h"
 #include "seats/search.h"
 
@@ -94,6 +96,7 @@ Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head
     in.theirCap = ticksLeft / kCell + 2;  // an opponent that slows down needs no more
     const SearchResult result = Search(in, safe);
     bot.apart = result.separated;
+    bot.roomy = result.separated && result.found && result.score >= in.cellCap;
     if (!result.found) {
         // The grid sees no way on; pixel by pixel there may still be room.
         const FillChoice fill = ChooseByFill(video, head, safe, kFillLimit);
@@ -109,6 +112,50 @@ Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head
             good[static_cast<std::size_t>(count++)] = safe[i];
     if (count <= 1) return result.heading;
     return good[static_cast<std::size_t>(RandomBelow(bot.random, count))];
+}
+
+// Ticks between two maps of the way to a rival.
+constexpr int kMapEvery = 16;
+// Computer players alone play careful matches out after this many ticks.
+constexpr std::uint64_t kPlayOutAfter = 2 * kWipePeriod;
+
+// Between two careful players of one strength nobody can shut the other in: a period's trails
+// are a few thousand pixels of an arena of 290,000, and any trail of one pixel can be jumped at
+// speed 2. Two computer players alone would run on for ever, so after a while hard seeks out its
+// nearest rival, through the gaps of fast trails that the grid takes for walls, and fights it at
+// close range: a risk a careful player avoids, taken alike on both sides. The heading to take.
+std::optional<Heading> PlayOut(Bot& bot, const ArenaView& view, const pc::Video& video,
+                               const Head& head, int queued) {
+    if (bot.level != Level::Hard || !bot.amongBots || !bot.roomy || view.tick < kPlayOutAfter)
+        return std::nullopt;
+    // The nearest rival, by the pixels between the heads.
+    int rival = 0, apart = 0;
+    for (int s = 1; s <= kSeatCount; ++s) {
+        const Track& t = view.tracks[static_cast<std::size_t>(s - 1)];
+        const int d = std::abs(t.x - head.x) + std::abs(t.y - head.y);
+        if (s != bot.seat && t.seen && t.alive && (rival == 0 || d < apart)) {
+            rival = s;
+            apart = d;
+        }
+    }
+    if (rival == 0) return std::nullopt;
+    if (view.tick >= bot.nextMap || rival != bot.mapRival) {
+        const Track& t = view.tracks[static_cast<std::size_t>(rival - 1)];
+        MapDistancesFrom(bot.seat, video, t.x, t.y);
+        bot.nextMap = view.tick + kMapEvery;
+        bot.mapRival = rival;
+    }
+    std::optional<Heading> best;
+    std::uint16_t nearest = kUnreached;
+    for (Heading d : Choices(head.heading)) {
+        const std::uint16_t distance =
+            DistanceTo(bot.seat, head.x + kDx[d] * head.speed, head.y + kDy[d] * head.speed);
+        if (distance < nearest && SafeFor(video, head, d, 2 + queued)) {
+            nearest = distance;
+            best = d;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -139,7 +186,7 @@ Bot MakeBot(int seat, Level level, std::uint64_t seed) {
 std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& video, int queued) {
     if (view.tick < bot.lastTick) {
         // A new match: nothing planned carries over.
-        bot.nextLook = bot.busyUntil = 0;
+        bot.nextLook = bot.busyUntil = bot.nextMap = 0;
         bot.plannedCell = -1;
         bot.wantSet = false;
     }
@@ -203,10 +250,16 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
             bot.plannedCell = cell;
         }
     }
+    // It races only in a duel: among several players the speed costs it more than the space wins.
+    int speed = traits.rushes && !bot.apart && OthersRunning(view, bot.seat) == 1 ? 2 : 1;
+    if (const auto way = PlayOut(bot, view, video, head, queued)) {
+        bot.want = *way;
+        bot.wantSet = true;
+        bot.plannedCell = cell;
+        speed = 2;
+    }
     if (bot.wantSet && bot.want != head.heading && bot.want != Reverse(head.heading))
         return ControlFor(bot.want);
-    // It races only in a duel: among several players the speed costs it more than the space wins.
-    const int speed = traits.rushes && !bot.apart && OthersRunning(view, bot.seat) == 1 ? 2 : 1;
     if (track.speed != speed) return speed == 2 ? Control::Fast : Control::Slow;
     return std::nullopt;
 }

@@ -26,7 +26,13 @@ struct Bot {
     std::uint64_t nextLook = 0;   // it next plans at this tick: its reaction time
     std::uint64_t busyUntil = 0;  // its last key takes effect by this tick
     int plannedCell = -1;         // the grid cell it last planned from
-    bool apart = false;           // no other cycle can reach its space
+    bool apart = false;           // no other cycle can reach its space, on the grid
+    bool roomy = false;           // ...and it has more of it than it can use before the wipe
+    // Every cycle still running is a built-in computer player (no person, no player's own
+    // program): a long match is then played out (see Decide). Set by the seating at every tick.
+    bool amongBots = false;
+    std::uint64_t nextMap = 0;  // it next maps the way to its rival at this tick
+    int mapRival = 0;           // the seat its map leads to
     bool wantSet = false;
     Heading want = kUp;
 };

@@ -148,6 +148,36 @@ TEST(Seating, NeitherSeatOfTwoHardBotsRunsIntoAWallWithRoomToTurn) {
     }
 }
 
+TEST(Seating, ComputerPlayersAloneFinishTheirMatchAndAPersonKeepsThemCareful) {
+    // Seeds at which two hard bots used to run on past 20,000 ticks, each keeping its own space.
+    for (const std::uint64_t seed : {1, 2}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::uint64_t lastTick = 0;
+        atTick = [&] { lastTick = seats::seating.view.tick; };
+        const int status = RunSession("type 0\nkey Enter\ntype 2\nkey Enter\n",
+                                      {{1, seats::Level::Hard}, {2, seats::Level::Hard}}, seed);
+        atTick = nullptr;
+        EXPECT_EQ(status, headless::kStatusNoMoreKeys);  // on the outcome screen
+        EXPECT_LT(lastTick, 12000u);
+    }
+
+    // Nobody steers cycle 3: it runs down into the bottom wall. Until then the bots play as
+    // against a person; from then on they are among themselves.
+    int withPerson = 0, among = 0;
+    atTick = [&] {
+        if (seats::seating.view.tick < 2) return;  // the cycles have not all been seen yet
+        const bool alone = seats::seating.bots.front().amongBots;
+        EXPECT_EQ(alone, cycles[2].crashed != 0) << "at tick " << seats::seating.view.tick;
+        (alone ? among : withPerson)++;
+        if (seats::seating.view.tick == 600) throw headless::ProgramEnded{0};
+    };
+    RunSession("type 0\nkey Enter\ntype 3\nkey Enter\n",
+               {{1, seats::Level::Hard}, {2, seats::Level::Hard}}, 1);
+    atTick = nullptr;
+    EXPECT_GT(withPerson, 100);
+    EXPECT_GT(among, 100);
+}
+
 // A player's own program, as a shell script in a file of its own.
 std::string Program(const std::string& name, const std::string& body) {
     const std::string path = ::testing::TempDir() + name + "-" + std::to_string(::getpid()) + ".sh";
