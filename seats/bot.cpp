@@ -118,6 +118,10 @@ Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head
 constexpr int kMapEvery = 16;
 // Computer players alone play careful matches out after this many ticks.
 constexpr std::uint64_t kPlayOutAfter = 2 * kWipePeriod;
+// A cycle on two-part keys turns a tick later than the others, and in a fight at close range
+// that tick is lost: it joins the play-out this much later. (Among four hard players, joining at
+// once it won one match in seven; never joining, three in five.)
+constexpr std::uint64_t kTwoPartHoldBack = 1700;
 
 // Between two careful players of one strength nobody can shut the other in: a period's trails
 // are a few thousand pixels of an arena of 290,000, and any trail of one pixel can be jumped at
@@ -126,7 +130,8 @@ constexpr std::uint64_t kPlayOutAfter = 2 * kWipePeriod;
 // close range: a risk a careful player avoids, taken alike on both sides. The heading to take.
 std::optional<Heading> PlayOut(Bot& bot, const ArenaView& view, const pc::Video& video,
                                const Head& head, int queued) {
-    if (bot.level != Level::Hard || !bot.amongBots || !bot.roomy || view.tick < kPlayOutAfter)
+    if (bot.level != Level::Hard || !bot.amongBots || !bot.roomy ||
+        view.tick < kPlayOutAfter + (HasExtendedKeys(bot.seat) ? kTwoPartHoldBack : 0))
         return std::nullopt;
     // The nearest rival, by the pixels between the heads.
     int rival = 0, apart = 0;
