@@ -130,7 +130,7 @@ constexpr std::uint64_t kTwoPartHoldBack = 1700;
 // close range: a risk a careful player avoids, taken alike on both sides. The heading to take.
 std::optional<Heading> PlayOut(Bot& bot, const ArenaView& view, const pc::Video& video,
                                const Head& head, int queued) {
-    if (bot.level != Level::Hard || !bot.amongBots || !bot.roomy ||
+    if (bot.level != Level::Hard || !bot.amongEquals || !bot.roomy ||
         view.tick < kPlayOutAfter + (HasExtendedKeys(bot.seat) ? kTwoPartHoldBack : 0))
         return std::nullopt;
     // The nearest rival, by the pixels between the heads.

@@ -28,9 +28,10 @@ struct Bot {
     int plannedCell = -1;         // the grid cell it last planned from
     bool apart = false;           // no other cycle can reach its space, on the grid
     bool roomy = false;           // ...and it has more of it than it can use before the wipe
-    // Every cycle still running is a built-in computer player (no person, no player's own
-    // program): a long match is then played out (see Decide). Set by the seating at every tick.
-    bool amongBots = false;
+    // Every cycle still running is a built-in computer player of its level (no person, no
+    // player's own program, no weaker or stronger level): a long match is then played out (see
+    // Decide). Set by the seating at every tick.
+    bool amongEquals = false;
     std::uint64_t nextMap = 0;  // it next maps the way to its rival at this tick
     int mapRival = 0;           // the seat its map leads to
     bool wantSet = false;

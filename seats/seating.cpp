@@ -117,17 +117,22 @@ void Drive(const key_entry::Moment& moment) {
         std::chrono::steady_clock::now() + std::chrono::milliseconds(seating.answerWait.ms);
     std::array<std::optional<Control>, kSeatCount> wants{};
     const int queued = Queued(view);
-    // Whether every cycle still running is one of the built-in players (see Bot::amongBots).
-    bool amongBots = true;
+    // Whether every cycle still running is a built-in player of one level (see Bot::amongEquals).
+    bool amongEquals = true;
+    std::optional<Level> level;
     for (int seat = 1; seat <= kSeatCount; ++seat) {
         const Track& t = view.tracks[static_cast<std::size_t>(seat - 1)];
         if (!t.seen || !t.alive) continue;
         const auto bot = std::find_if(seating.bots.begin(), seating.bots.end(),
                                       [&](const Bot& b) { return b.seat == seat; });
-        if (bot == seating.bots.end() || bot->level == Level::Exec) amongBots = false;
+        if (bot == seating.bots.end() || bot->level == Level::Exec ||
+            (level && *level != bot->level))
+            amongEquals = false;
+        else
+            level = bot->level;
     }
     for (Bot& bot : seating.bots) {
-        bot.amongBots = amongBots;
+        bot.amongEquals = amongEquals;
         auto& want = wants[static_cast<std::size_t>(bot.seat - 1)];
         if (bot.level != Level::Exec) {
             want = Decide(bot, view, video, queued);

@@ -148,7 +148,7 @@ TEST(Seating, NeitherSeatOfTwoHardBotsRunsIntoAWallWithRoomToTurn) {
     }
 }
 
-TEST(Seating, ComputerPlayersAloneFinishTheirMatchAndAPersonKeepsThemCareful) {
+TEST(Seating, HardPlayersAloneFinishTheirMatchAndAnyoneElseKeepsThemCareful) {
     // Seeds at which two hard bots used to run on past 20,000 ticks, each keeping its own space.
     for (const std::uint64_t seed : {1, 2}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -161,21 +161,27 @@ TEST(Seating, ComputerPlayersAloneFinishTheirMatchAndAPersonKeepsThemCareful) {
         EXPECT_LT(lastTick, 12000u);
     }
 
-    // Nobody steers cycle 3: it runs down into the bottom wall. Until then the bots play as
-    // against a person; from then on they are among themselves.
-    int withPerson = 0, among = 0;
-    atTick = [&] {
-        if (seats::seating.view.tick < 2) return;  // the cycles have not all been seen yet
-        const bool alone = seats::seating.bots.front().amongBots;
-        EXPECT_EQ(alone, cycles[2].crashed != 0) << "at tick " << seats::seating.view.tick;
-        (alone ? among : withPerson)++;
-        if (seats::seating.view.tick == 600) throw headless::ProgramEnded{0};
-    };
-    RunSession("type 0\nkey Enter\ntype 3\nkey Enter\n",
-               {{1, seats::Level::Hard}, {2, seats::Level::Hard}}, 1);
-    atTick = nullptr;
-    EXPECT_GT(withPerson, 100);
-    EXPECT_GT(among, 100);
+    // Cycle 3 is a person who does not steer (it runs into the bottom wall), or a weaker bot.
+    // While it runs the hard bots play carefully; once it is out they are among equals.
+    for (const bool person : {true, false}) {
+        SCOPED_TRACE(person ? "a person on cycle 3" : "a normal bot on cycle 3");
+        std::vector<seats::BotSeat> bots = {{1, seats::Level::Hard}, {2, seats::Level::Hard}};
+        if (!person) bots.push_back({3, seats::Level::Normal});
+        int careful = 0, among = 0;
+        atTick = [&] {
+            if (seats::seating.view.tick < 2) return;  // the cycles have not all been seen yet
+            const bool equals = seats::seating.bots.front().amongEquals;
+            EXPECT_EQ(equals, cycles[2].crashed != 0) << "at tick " << seats::seating.view.tick;
+            (equals ? among : careful)++;
+            if (seats::seating.view.tick == 600) throw headless::ProgramEnded{0};
+        };
+        RunSession("type 0\nkey Enter\ntype 3\nkey Enter\n", bots, 1);
+        atTick = nullptr;
+        EXPECT_GT(careful, 100);
+        if (person) {
+            EXPECT_GT(among, 100);
+        }
+    }
 }
 
 // A player's own program, as a shell script in a file of its own.
