@@ -447,15 +447,22 @@ async function StartsAgain(browser) {
     });
     await unreadable.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 30000 })
       .catch(() => {});
+    // The page may stop before the Enter typed at the delay prompt: that key, and one typed
+    // just after, must not press the end's "Play again", which has the focus.
+    await unreadable.keyboard.press("Enter");
     const stopped = await unreadable.evaluate(() => ({ code: brimvolt.exitCode,
-      said: brimvolt.stdout }));
-    // Now and then (about one run in six) the page has closed the socket, without an error, but
-    // its program waits on instead of stopping: a known fault, reported here until it is mended.
-    if (stopped.code === null)
-      console.log("known: a page given a line it cannot read closed the stream but did not stop");
-    else
-      Check("online: a page given a line it cannot read stops with 11 and says why",
-        stopped.code === 11 && /cannot read/.test(stopped.said), JSON.stringify(stopped));
+      said: brimvolt.stdout, session: brimvolt.session }));
+    Check("online: a page given a line it cannot read stops with 11 and says why, and keys " +
+      "typed at the game as it stops do not start it again",
+      stopped.code === 11 && /cannot read/.test(stopped.said) && stopped.session === 1,
+      JSON.stringify(stopped));
+    // A moment later, Enter is the player's answer to the end: the page joins the room again.
+    await unreadable.waitForTimeout(600);
+    await unreadable.keyboard.press("Enter");
+    const again = await unreadable.evaluate(() => ({ code: brimvolt.exitCode,
+      session: brimvolt.session }));
+    Check("online: after the stop, Enter plays again", again.session === 2 && again.code === null,
+      JSON.stringify(again));
     await unreadable.close();
   } finally {
     await context.close();
