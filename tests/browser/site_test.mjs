@@ -382,9 +382,9 @@ function PngsDiffer(a, b) {
 }
 
 // A page whose picture differs from its room's: the page's WebSocket goes through Playwright,
-// which spoils the room's `hash` lines for the first `spoiled` connections, so the menu's
-// disagrees once the owner has answered the delay. The page tells the server, starts again and
-// catches up; after three fresh starts it gives up with 12.
+// which spoils the room's `hash` lines for the first `spoiled` connections, so the very first
+// picture (the delay prompt's, the stream's first hash) disagrees. The page tells the server,
+// starts again and catches up; after three fresh starts it gives up with 12.
 async function StartsAgain(browser) {
   const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
   const server = await StartRoomServer(roomsDir);
@@ -420,7 +420,7 @@ async function StartsAgain(browser) {
       keys: brimvolt.keys.length, code: brimvolt.exitCode }));
     Check("online: a page whose picture differs tells the server, starts again and plays on",
       recovered.restarts === 1 && recovered.keys >= 4 && recovered.code === null &&
-        /room Once: owner \(.*\)'s picture differs at call/.test(server.log()),
+        /room Once: owner \(.*\)'s picture differs at call 0$/m.test(server.log()),
       JSON.stringify({ recovered, server: server.log().slice(-600) }));
     await once.close();
 
