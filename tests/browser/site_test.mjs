@@ -552,17 +552,21 @@ async function OnlineRoom(browser) {
     // The outcome, the menu's 5 and the farewell, all from the page, which owns the room. How
     // long the outcome lasts depends on who crashed first, so these repeat (a bounded number of
     // times) until the room's program ends.
+    // Each key only while the program runs: once it has ended, Enter or Space would press the
+    // end's "Play again", and the page would join (and make) the room afresh.
+    const running = () => page.evaluate(() => brimvolt.exitCode === null);
+    const pressWhileRunning = async (...keys) => {
+      for (const key of keys) if (await running()) await page.keyboard.press(key);
+    };
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
-    for (let i = 0; i < 8 && (await page.evaluate(() => brimvolt.exitCode)) === null; i++) {
+    for (let i = 0; i < 8 && (await running()); i++) {
       // Backspace leaves the outcome, or clears the menu's answer; Space leaves the farewell.
       await page.waitForTimeout(1000);
-      await page.keyboard.press("Backspace");
+      await pressWhileRunning("Backspace");
       await page.waitForTimeout(500);
-      await page.keyboard.press("Backspace");
-      await page.keyboard.type("5");
-      await page.keyboard.press("Enter");
+      await pressWhileRunning("Backspace", "Digit5", "Enter");
       await page.waitForTimeout(700);
-      await page.keyboard.press("Space");
+      await pressWhileRunning("Space");
     }
     await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
     const pageEnd = await page.evaluate(() => ({ code: brimvolt.exitCode,
