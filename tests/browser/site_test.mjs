@@ -424,6 +424,38 @@ async function StartsAgain(browser) {
       JSON.stringify({ recovered, server: server.log().slice(-600) }));
     await once.close();
 
+    // Two keys that enter at one moment, the second of which comes late to the page: the page
+    // enters them together, once an `at` has covered their moment, as the room did. (Playwright
+    // sends the room a second key with the page's first, and holds back what follows the first
+    // entry.)
+    const paired = await context.newPage();
+    await paired.routeWebSocket(/./, (ws) => {
+      const upstream = ws.connectToServer();
+      ws.onMessage((line) => {
+        upstream.send(line);
+        if (line === "key 0231") upstream.send("key 0B30");
+      });
+      let holding = false;
+      upstream.onMessage((line) => {
+        if (holding) return setTimeout(() => ws.send(line), 300);
+        ws.send(line);
+        holding = /^enter /.test(line);
+      });
+    });
+    await paired.goto(`http://127.0.0.1:${server.port}/Paired?seat=1&name=owner`);
+    await paired.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
+      { timeout: 10000 });
+    await paired.keyboard.type("1");
+    await paired.waitForFunction(() => brimvolt.keys.length >= 2, null, { timeout: 10000 })
+      .catch(() => {});
+    await paired.waitForTimeout(700);
+    const together = await paired.evaluate(() => ({ restarts: brimvolt.restarts,
+      calls: brimvolt.keys.map((k) => k.call) }));
+    Check("online: two keys of one moment, the second late, enter together as in the room",
+      together.restarts === 0 && JSON.stringify(together.calls) === "[0,0]" &&
+        !/room Paired: .* differs/.test(server.log()), JSON.stringify(together));
+    await paired.close();
+
     const always = await Spoiling("Always", 99);
     await always.waitForFunction(() => brimvolt.exitCode !== null && brimvolt.restarts === 3,
       null, { timeout: 30000 }).catch(() => {});
