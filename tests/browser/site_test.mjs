@@ -424,37 +424,47 @@ async function StartsAgain(browser) {
       JSON.stringify({ recovered, server: server.log().slice(-600) }));
     await once.close();
 
-    // Two keys that enter at one moment, the second of which comes late to the page: the page
-    // enters them together, once an `at` has covered their moment, as the room did. (Playwright
-    // sends the room a second key with the page's first, and holds back what follows the first
-    // entry.)
-    const paired = await context.newPage();
-    await paired.routeWebSocket(/./, (ws) => {
-      const upstream = ws.connectToServer();
-      ws.onMessage((line) => {
-        upstream.send(line);
-        if (line === "key 0231") upstream.send("key 0B30");
+    // Keys that enter at one moment in a block, the first of which comes to the page alone: the
+    // page enters them together, once an `at` has covered their moment, as the room did. Playwright
+    // sends the room three more digits with the page's first, so that the room most often takes
+    // some at one moment, and holds back what follows each entry. Twice, so that it rarely misses.
+    const together = [];
+    for (const room of ["Paired1", "Paired2"]) {
+      const paired = await context.newPage();
+      await paired.routeWebSocket(/./, (ws) => {
+        const upstream = ws.connectToServer();
+        ws.onMessage((line) => {
+          upstream.send(line);
+          if (line === "key 0231") for (let i = 0; i < 3; i++) upstream.send("key 0B30");
+        });
+        let due = 0;
+        upstream.onMessage((line) => {
+          setTimeout(() => ws.send(line), Math.max(0, due - Date.now()));
+          if (/^enter /.test(line)) due = Math.max(due, Date.now()) + 300;
+        });
       });
-      let holding = false;
-      upstream.onMessage((line) => {
-        if (holding) return setTimeout(() => ws.send(line), 300);
-        ws.send(line);
-        holding = /^enter /.test(line);
-      });
-    });
-    await paired.goto(`http://127.0.0.1:${server.port}/Paired?seat=1&name=owner`);
-    await paired.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
-      { timeout: 10000 });
-    await paired.keyboard.type("1");
-    await paired.waitForFunction(() => brimvolt.keys.length >= 2, null, { timeout: 10000 })
-      .catch(() => {});
-    await paired.waitForTimeout(700);
-    const together = await paired.evaluate(() => ({ restarts: brimvolt.restarts,
-      calls: brimvolt.keys.map((k) => k.call) }));
-    Check("online: two keys of one moment, the second late, enter together as in the room",
-      together.restarts === 0 && JSON.stringify(together.calls) === "[0,0]" &&
-        !/room Paired: .* differs/.test(server.log()), JSON.stringify(together));
-    await paired.close();
+      await paired.goto(`http://127.0.0.1:${server.port}/${room}?seat=1&name=owner`);
+      await paired.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
+        { timeout: 10000 });
+      await paired.keyboard.type("1");
+      await paired.waitForFunction(() => brimvolt.keys.length >= 4, null, { timeout: 10000 })
+        .catch(() => {});
+      await paired.waitForTimeout(700);
+      const page = await paired.evaluate(() => ({ restarts: brimvolt.restarts,
+        moments: brimvolt.keys.map((k) => `${k.call} ${k.clockMs}`) }));
+      const file = fs.readdirSync(roomsDir).find((name) => name.startsWith(`${room}-`));
+      const moments = (file ? fs.readFileSync(path.join(roomsDir, file), "utf8") : "")
+        .split("\n").filter((line) => line.startsWith("enter "))
+        .map((line) => line.split(" ").slice(1, 3).join(" "));
+      together.push({ room: moments, page });
+      await paired.close();
+    }
+    Check("online: keys of one moment in a block, the first come alone, enter together as in " +
+      "the room", together.every(({ room, page }) => room.length === 4 && page.restarts === 0 &&
+        JSON.stringify(page.moments) === JSON.stringify(room)), JSON.stringify(together));
+    if (together.every(({ room }) => new Set(room).size === room.length))
+      console.log("note: the room took no two of those keys at one moment; the check above " +
+        "did not test the page's keys of one moment");
 
     const always = await Spoiling("Always", 99);
     await always.waitForFunction(() => brimvolt.exitCode !== null && brimvolt.restarts === 3,
