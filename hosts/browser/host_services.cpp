@@ -114,6 +114,9 @@ void WaitForKey(bool orBreak) {
                 browser::StreamStopped();
             }
             key_entry::SetClock(next);
+            // The entries of one moment enter together, once the stream has covered it: the
+            // first may come before the others.
+            if (!browser::online::AwaitCovered(key_entry::Now())) browser::StreamStopped();
             browser::EnterFromRoom();
         }
         pacing.Blocked(browser::PageNow());

@@ -47,6 +47,7 @@ struct Room {
     std::string in;        // what came from the server, up to a whole line
     key_entry::Moment at;  // the last `at` sent
     bool atSent = false;
+    bool begun = false;  // the program has begun its first host call
     precise_wait::Clock::duration lateness{};
     precise_wait::Clock::time_point flushed{};  // the last Flush
 };
@@ -75,10 +76,11 @@ void Observe(const key_entry::Moment& moment, const key_entry::Entry& entry) {
 }
 
 // Everything written so far, and how far the program has got. A server that is gone ends the
-// room as SIGTERM does.
+// room as SIGTERM does. An `at` says the program has passed a call, so none goes before the
+// first: the first call's hash then comes before the `at` that passes it, as every call's does.
 void Flush() {
     const key_entry::Moment now = key_entry::Now();
-    if (!state.atSent || !(now == state.at)) {
+    if (state.begun && (!state.atSent || !(now == state.at))) {
         state.out += net::AtLine(now) + "\n";
         state.at = now;
         state.atSent = true;
@@ -156,6 +158,7 @@ void TakeInput() {
 // outcome screen that differs shows there), then the keys that have come, then the bots.
 void BeginCall(bool block) {
     const key_entry::Moment moment = key_entry::BeginCall();
+    state.begun = true;
     if (block || moment.call % net::kHashEvery == 0)
         state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
     TakeInput();

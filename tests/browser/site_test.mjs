@@ -382,9 +382,9 @@ function PngsDiffer(a, b) {
 }
 
 // A page whose picture differs from its room's: the page's WebSocket goes through Playwright,
-// which spoils the room's `hash` lines for the first `spoiled` connections, so the menu's
-// disagrees once the owner has answered the delay. The page tells the server, starts again and
-// catches up; after three fresh starts it gives up with 12.
+// which spoils the room's `hash` lines for the first `spoiled` connections, so the very first
+// picture (the delay prompt's, the stream's first hash) disagrees. The page tells the server,
+// starts again and catches up; after three fresh starts it gives up with 12.
 async function StartsAgain(browser) {
   const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
   const server = await StartRoomServer(roomsDir);
@@ -420,9 +420,51 @@ async function StartsAgain(browser) {
       keys: brimvolt.keys.length, code: brimvolt.exitCode }));
     Check("online: a page whose picture differs tells the server, starts again and plays on",
       recovered.restarts === 1 && recovered.keys >= 4 && recovered.code === null &&
-        /room Once: owner \(.*\)'s picture differs at call/.test(server.log()),
+        /room Once: owner \(.*\)'s picture differs at call 0$/m.test(server.log()),
       JSON.stringify({ recovered, server: server.log().slice(-600) }));
     await once.close();
+
+    // Keys that enter at one moment in a block, the first of which comes to the page alone: the
+    // page enters them together, once an `at` has covered their moment, as the room did. Playwright
+    // sends the room three more digits with the page's first, so that the room most often takes
+    // some at one moment, and holds back what follows each entry. Twice, so that it rarely misses.
+    const together = [];
+    for (const room of ["Paired1", "Paired2"]) {
+      const paired = await context.newPage();
+      await paired.routeWebSocket(/./, (ws) => {
+        const upstream = ws.connectToServer();
+        ws.onMessage((line) => {
+          upstream.send(line);
+          if (line === "key 0231") for (let i = 0; i < 3; i++) upstream.send("key 0B30");
+        });
+        let due = 0;
+        upstream.onMessage((line) => {
+          setTimeout(() => ws.send(line), Math.max(0, due - Date.now()));
+          if (/^enter /.test(line)) due = Math.max(due, Date.now()) + 300;
+        });
+      });
+      await paired.goto(`http://127.0.0.1:${server.port}/${room}?seat=1&name=owner`);
+      await paired.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
+        { timeout: 10000 });
+      await paired.keyboard.type("1");
+      await paired.waitForFunction(() => brimvolt.keys.length >= 4, null, { timeout: 10000 })
+        .catch(() => {});
+      await paired.waitForTimeout(700);
+      const page = await paired.evaluate(() => ({ restarts: brimvolt.restarts,
+        moments: brimvolt.keys.map((k) => `${k.call} ${k.clockMs}`) }));
+      const file = fs.readdirSync(roomsDir).find((name) => name.startsWith(`${room}-`));
+      const moments = (file ? fs.readFileSync(path.join(roomsDir, file), "utf8") : "")
+        .split("\n").filter((line) => line.startsWith("enter "))
+        .map((line) => line.split(" ").slice(1, 3).join(" "));
+      together.push({ room: moments, page });
+      await paired.close();
+    }
+    Check("online: keys of one moment in a block, the first come alone, enter together as in " +
+      "the room", together.every(({ room, page }) => room.length === 4 && page.restarts === 0 &&
+        JSON.stringify(page.moments) === JSON.stringify(room)), JSON.stringify(together));
+    if (together.every(({ room }) => new Set(room).size === room.length))
+      console.log("note: the room took no two of those keys at one moment; the check above " +
+        "did not test the page's keys of one moment");
 
     const always = await Spoiling("Always", 99);
     await always.waitForFunction(() => brimvolt.exitCode !== null && brimvolt.restarts === 3,
@@ -447,15 +489,22 @@ async function StartsAgain(browser) {
     });
     await unreadable.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 30000 })
       .catch(() => {});
+    // The page may stop before the Enter typed at the delay prompt: that key, and one typed
+    // just after, must not press the end's "Play again", which has the focus.
+    await unreadable.keyboard.press("Enter");
     const stopped = await unreadable.evaluate(() => ({ code: brimvolt.exitCode,
-      said: brimvolt.stdout }));
-    // Now and then (about one run in six) the page has closed the socket, without an error, but
-    // its program waits on instead of stopping: a known fault, reported here until it is mended.
-    if (stopped.code === null)
-      console.log("known: a page given a line it cannot read closed the stream but did not stop");
-    else
-      Check("online: a page given a line it cannot read stops with 11 and says why",
-        stopped.code === 11 && /cannot read/.test(stopped.said), JSON.stringify(stopped));
+      said: brimvolt.stdout, session: brimvolt.session }));
+    Check("online: a page given a line it cannot read stops with 11 and says why, and keys " +
+      "typed at the game as it stops do not start it again",
+      stopped.code === 11 && /cannot read/.test(stopped.said) && stopped.session === 1,
+      JSON.stringify(stopped));
+    // A moment later, Enter is the player's answer to the end: the page joins the room again.
+    await unreadable.waitForTimeout(600);
+    await unreadable.keyboard.press("Enter");
+    const again = await unreadable.evaluate(() => ({ code: brimvolt.exitCode,
+      session: brimvolt.session }));
+    Check("online: after the stop, Enter plays again", again.session === 2 && again.code === null,
+      JSON.stringify(again));
     await unreadable.close();
   } finally {
     await context.close();
@@ -545,17 +594,21 @@ async function OnlineRoom(browser) {
     // The outcome, the menu's 5 and the farewell, all from the page, which owns the room. How
     // long the outcome lasts depends on who crashed first, so these repeat (a bounded number of
     // times) until the room's program ends.
+    // Each key only while the program runs: once it has ended, Enter or Space would press the
+    // end's "Play again", and the page would join (and make) the room afresh.
+    const running = () => page.evaluate(() => brimvolt.exitCode === null);
+    const pressWhileRunning = async (...keys) => {
+      for (const key of keys) if (await running()) await page.keyboard.press(key);
+    };
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
-    for (let i = 0; i < 8 && (await page.evaluate(() => brimvolt.exitCode)) === null; i++) {
+    for (let i = 0; i < 8 && (await running()); i++) {
       // Backspace leaves the outcome, or clears the menu's answer; Space leaves the farewell.
       await page.waitForTimeout(1000);
-      await page.keyboard.press("Backspace");
+      await pressWhileRunning("Backspace");
       await page.waitForTimeout(500);
-      await page.keyboard.press("Backspace");
-      await page.keyboard.type("5");
-      await page.keyboard.press("Enter");
+      await pressWhileRunning("Backspace", "Digit5", "Enter");
       await page.waitForTimeout(700);
-      await page.keyboard.press("Space");
+      await pressWhileRunning("Space");
     }
     await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
     const pageEnd = await page.evaluate(() => ({ code: brimvolt.exitCode,

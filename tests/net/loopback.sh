@@ -144,6 +144,12 @@ ns_wait_log "room lonely: closed" 10 || fail "an empty room did not end"
 lonely=$(ns_room_file lonely)
 [[ -s "$lonely" && $(tail -c 1 "$lonely" | od -An -c | tr -d ' ') == '\n' ]] || fail "the empty room's recording is not whole"
 
+# Every call's hash comes before the `at` that passes the call, the first call's too: no `at`
+# goes before it, so that a client checks the very first picture.
+printf 'hello 1 !build first own seat:1 -\n' | timeout 1 "$probe" 127.0.0.1 "$NS_PORT" >"$work/first.probe"
+first=$(grep -m 1 '^\(at\|hash\) ' "$work/first.probe")
+[[ $first == "hash 0 "* ]] || fail "the stream begins with '$first', not with the first call's hash"
+
 # A client whose program draws otherwise (no triplex font in its folder: the menu's label falls
 # back to another font) disagrees with the room's hash at the menu, says so, starts again three
 # times and gives up with 12; the room goes on.
