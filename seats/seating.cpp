@@ -66,15 +66,30 @@ int KeySlack(const ArenaView& view, const pc::Video& video, int seat) {
     return kUrgencyHorizon;
 }
 
-int PickPresser(const std::array<int, kSeatCount>& slack, int lastPresser) {
+int PickPresser(const std::array<int, kSeatCount>& slack, const std::array<bool, kSeatCount>& wants,
+                int lastPresser) {
+    // A two-part key keeps the buffer through the next poll. When the cycles that land on a wall
+    // or a trail in this tick unless their key goes now could end the match, its second character
+    // would be left for the outcome screen.
+    const auto mayOutlastMatch = [&](int seat) {
+        int running = 0, landing = 0;
+        for (int other = 1; other <= kSeatCount; ++other) {
+            const int s = slack[static_cast<std::size_t>(other - 1)];
+            if (s < 0) continue;
+            ++running;
+            if (other != seat && s == 0) ++landing;
+        }
+        return running - landing <= 1;
+    };
     int chosen = 0, chosenSlack = kUrgencyHorizon + 1;
     for (int k = 1; k <= kSeatCount; ++k) {
         const int seat = (lastPresser + k - 1) % kSeatCount + 1;
         const int s = slack[static_cast<std::size_t>(seat - 1)];
-        if (s >= 0 && std::min(s, kUrgencyHorizon) < chosenSlack) {
-            chosen = seat;
-            chosenSlack = std::min(s, kUrgencyHorizon);
-        }
+        if (!wants[static_cast<std::size_t>(seat - 1)] || s < 0) continue;
+        if (std::min(s, kUrgencyHorizon) >= chosenSlack) continue;
+        if (HasExtendedKeys(seat) && mayOutlastMatch(seat)) continue;
+        chosen = seat;
+        chosenSlack = std::min(s, kUrgencyHorizon);
     }
     return chosen;
 }
@@ -150,10 +165,15 @@ void Drive(const key_entry::Moment& moment) {
     int chosen = 0;
     if (view.tick >= seating.heldUntilTick && pc::machine.keyboard.Empty()) {
         std::array<int, kSeatCount> slack{};
-        for (int seat = 1; seat <= kSeatCount; ++seat)
+        std::array<bool, kSeatCount> wanted{};
+        for (int seat = 1; seat <= kSeatCount; ++seat) {
+            const Track& t = view.tracks[static_cast<std::size_t>(seat - 1)];
             slack[static_cast<std::size_t>(seat - 1)] =
-                wants[static_cast<std::size_t>(seat - 1)] ? KeySlack(view, video, seat) : -1;
-        chosen = PickPresser(slack, seating.lastPresser);
+                t.seen && t.alive ? KeySlack(view, video, seat) : -1;
+            wanted[static_cast<std::size_t>(seat - 1)] =
+                wants[static_cast<std::size_t>(seat - 1)].has_value();
+        }
+        chosen = PickPresser(slack, wanted, seating.lastPresser);
     }
     for (Bot& bot : seating.bots) {
         const auto& want = wants[static_cast<std::size_t>(bot.seat - 1)];

@@ -52,10 +52,13 @@ void StopPrograms();
 int Queued(const ArenaView& view);
 
 // The rule of the bots' keys. Of the seats wanting a key at one poll, the one whose cycle must
-// turn soonest goes; among those alike, the first after the seat whose key entered last.
-// `slack` by seat - 1: how pressing each seat's key is (KeySlack), below 0 for no key wanted.
-// 0 when nobody wants one.
-int PickPresser(const std::array<int, kSeatCount>& slack, int lastPresser);
+// turn soonest goes; among those alike, the first after the seat whose key entered last. A key
+// that keeps the buffer through the next poll as well (a cycle on two-part keys) does not go when
+// the cycles about to land on a wall or a trail in this tick could end the match.
+// `slack` by seat - 1: KeySlack of each cycle still running, below 0 for one not running; `wants`
+// by seat - 1: the seats wanting a key. 0 when nobody presses.
+int PickPresser(const std::array<int, kSeatCount>& slack, const std::array<bool, kSeatCount>& wants,
+                int lastPresser);
 // How pressing the seat's key is: the ticks before its cycle, going on as it goes, lands on a wall
 // or a trail, less one; at most kUrgencyHorizon. Counted alike for every seat, from the picture
 // alone like all a bot knows; a cycle whose keys act later allows for that in its own planning.

@@ -11,24 +11,55 @@
 
 namespace {
 
-constexpr int kNone = -1;
+constexpr int kGone = -1;  // a cycle not running
+constexpr int kH = seats::kUrgencyHorizon;
 
 TEST(KeyRule, TheCycleThatMustTurnSoonestGoesAndTheRotationSettlesTheRest) {
+    // Cycle 3's keys keep the buffer through the next poll.
     const struct {
         const char* why;
         std::array<int, seats::kSeatCount> slack;
+        std::array<bool, seats::kSeatCount> wants;
         int lastPresser;
         int chosen;
     } cases[] = {
-        {"nobody wants a key", {kNone, kNone, kNone, kNone}, 2, 0},
-        {"alike: the first after the last presser", {3, 3, 3, 3}, 2, 3},
-        {"alike, round the end of the seats", {9, kNone, 9, kNone}, 3, 1},
-        {"beyond the horizon all are alike", {seats::kUrgencyHorizon, 40, kNone, kNone}, 1, 2},
-        {"the sooner deadline wins over the rotation", {4, kNone, 1, 2}, 2, 3},
-        {"a cycle about to crash goes first", {0, 5, 5, 5}, 1, 1},
+        {"nobody wants a key", {3, 3, 3, 3}, {false, false, false, false}, 2, 0},
+        {"alike: the first after the last presser", {3, 3, 3, 3}, {true, true, true, true}, 2, 3},
+        {"alike, round the end of the seats",
+         {kH, 9, kGone, kGone},
+         {true, true, false, false},
+         2,
+         1},
+        {"beyond the horizon all are alike",
+         {kH, 40, kGone, kGone},
+         {true, true, false, false},
+         1,
+         2},
+        {"the sooner deadline wins over the rotation",
+         {4, kGone, 1, 2},
+         {true, false, true, true},
+         2,
+         3},
+        {"a cycle about to crash goes first", {0, 5, 5, 5}, {true, true, true, true}, 1, 1},
+        {"a wish of a cycle not running counts for nothing",
+         {kGone, 4, kGone, kGone},
+         {true, true, false, false},
+         1,
+         2},
+        {"a two-part key goes while a crash now leaves others running",
+         {0, kH, 4, kGone},
+         {false, false, true, false},
+         1,
+         3},
+        {"... not when a crash now may end the match, leaving its second character over",
+         {0, kGone, 4, kGone},
+         {false, false, true, false},
+         1,
+         0},
+        {"... also when two go down together", {0, kGone, 4, 0}, {false, false, true, false}, 4, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(seats::PickPresser(c.slack, c.lastPresser), c.chosen) << c.why;
+        EXPECT_EQ(seats::PickPresser(c.slack, c.wants, c.lastPresser), c.chosen) << c.why;
 }
 
 TEST(KeyRule, SlackCountsTheTicksToTheFirstLethalPixelLandedOnAlikeForEverySeat) {
