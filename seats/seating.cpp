@@ -18,6 +18,22 @@ int Players(const ArenaView& view) {
                                           [](const Track& t) { return t.seen; }));
 }
 
+// Whether every cycle still running is a built-in player of one level (see Bot::amongEquals).
+bool AmongEquals(const ArenaView& view) {
+    std::optional<Level> level;
+    for (int seat = 1; seat <= kSeatCount; ++seat) {
+        const Track& t = view.tracks[static_cast<std::size_t>(seat - 1)];
+        if (!t.seen || !t.alive) continue;
+        const auto bot = std::find_if(seating.bots.begin(), seating.bots.end(),
+                                      [&](const Bot& b) { return b.seat == seat; });
+        if (bot == seating.bots.end() || bot->level == Level::Exec ||
+            (level && *level != bot->level))
+            return false;
+        level = bot->level;
+    }
+    return true;
+}
+
 }  // namespace
 
 int Queued(const ArenaView& view) {
@@ -132,20 +148,7 @@ void Drive(const key_entry::Moment& moment) {
         std::chrono::steady_clock::now() + std::chrono::milliseconds(seating.answerWait.ms);
     std::array<std::optional<Control>, kSeatCount> wants{};
     const int queued = Queued(view);
-    // Whether every cycle still running is a built-in player of one level (see Bot::amongEquals).
-    bool amongEquals = true;
-    std::optional<Level> level;
-    for (int seat = 1; seat <= kSeatCount; ++seat) {
-        const Track& t = view.tracks[static_cast<std::size_t>(seat - 1)];
-        if (!t.seen || !t.alive) continue;
-        const auto bot = std::find_if(seating.bots.begin(), seating.bots.end(),
-                                      [&](const Bot& b) { return b.seat == seat; });
-        if (bot == seating.bots.end() || bot->level == Level::Exec ||
-            (level && *level != bot->level))
-            amongEquals = false;
-        else
-            level = bot->level;
-    }
+    const bool amongEquals = AmongEquals(view);
     for (Bot& bot : seating.bots) {
         bot.amongEquals = amongEquals;
         auto& want = wants[static_cast<std::size_t>(bot.seat - 1)];
