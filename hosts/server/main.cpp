@@ -16,7 +16,7 @@
 #include "hosts/common/usage.h"
 #include "hosts/server/room.h"
 #include "net/protocol.h"
-#include "net/server.h"
+#include "net/server/server.h"
 #include "seats/seat_options.h"
 
 extern char** environ;

@@ -3,6 +3,11 @@
 // program's state is process-wide), made by the caller's `spawnRoom`; the server talks to it over
 // a pair of connected sockets, one line per message. Everything a client sends is read by the
 // MessageReader before anything of it goes further.
+//
+// The parts, one role a file: the listener (listener.cpp), the site's files (http_files.*), a
+// connection (session.*), who may join which room and seat (hello_policy.*), the rooms and their
+// processes (rooms.*) and the listen address (listen_address.cpp). What they share is one
+// ServerState (state.h), passed to each.
 #pragma once
 
 #include <sys/types.h>

@@ -1,0 +1,48 @@
+#include "net/server/http_files.h"
+
+#include <memory>
+
+namespace net::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
+                const http::request<http::string_body>& request, std::function<void()> done) {
+    const bool get = request.method() == http::verb::get;
+    HttpFile answer;
+    if ((get || request.method() == http::verb::head) && options.httpFile) {
+        const auto target = request.target();
+        const auto encoding = request[http::field::accept_encoding];
+        answer = options.httpFile(std::string_view(target.data(), target.size()),
+                                  std::string_view(encoding.data(), encoding.size()));
+    }
+    http::file_body::value_type body;
+    beast::error_code error;
+    if (answer.status == 200) body.open(answer.file.c_str(), beast::file_mode::scan, error);
+    auto response = std::make_shared<http::response<http::file_body>>();
+    response->version(request.version());
+    response->keep_alive(false);
+    response->set(http::field::server, "brimvolt-server");
+    if (answer.status != 200 || error) {
+        response->result(http::status::not_found);
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        response->content_length(0);
+    } else {
+        response->result(http::status::ok);
+        for (const auto& [field, value] : answer.headers)
+            response->set(field, value);
+        const std::uint64_t size = body.size();
+        if (get) response->body() = std::move(body);
+        response->content_length(size);
+    }
+    http::async_write(stream, *response,
+                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
+                          beast::error_code ignored;
+                          stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
+                                                   ignored);
+                          done();
+                      });
+}
+
+}  // namespace net::server
