@@ -249,7 +249,9 @@ long TotalCpu(pid_t server) {
 
 double nominalRate = 0;  // the single room's ticks a second
 
-void RunRooms(const Server& server, int rooms, double seconds, bool bots = true) {
+// Prints a row's figures; false, with no figure, when a room of it never played (no match in
+// time, refused, ended) or its own key never came back: then it measured nothing.
+bool RunRooms(const Server& server, int rooms, double seconds, bool bots = true) {
     std::vector<std::unique_ptr<Owner>> owners;
     for (int i = 0; i < rooms; ++i) {
         owners.push_back(std::make_unique<Owner>());
@@ -282,26 +284,39 @@ void RunRooms(const Server& server, int rooms, double seconds, bool bots = true)
         static_cast<double>(cpuAfter - cpuBefore) / static_cast<double>(ticksPerSecond) / wall;
 
     int failed = 0;
+    const Owner* firstFailed = nullptr;
+    for (const auto& owner : owners) {
+        if (owner->failure.empty() && owner->ats.size() >= 10) continue;
+        ++failed;
+        if (firstFailed == nullptr) firstFailed = owner.get();
+    }
+    const Owner& first = *owners.front();
+    if (failed == 0 && bots && rooms == 1 && first.keyMs.empty()) {
+        std::fprintf(stderr, "net_bench: 1 room: none of its own keys came back in the stream\n");
+        return false;
+    }
+    if (failed != 0) {
+        std::fprintf(stderr, "net_bench: %d rooms: %d of them never played (room %s: %s)\n", rooms,
+                     failed, firstFailed->room.c_str(),
+                     firstFailed->failure.empty() ? "too few ticks in the match"
+                                                  : firstFailed->failure.c_str());
+        return false;
+    }
     double worstRate = 0, worstLate = 0;
     std::vector<double> bytesPerSecond;
     for (const auto& owner : owners) {
-        if (!owner->failure.empty() || owner->ats.size() < 10) {
-            ++failed;
-            continue;
-        }
         if (nominalRate == 0 && bots) nominalRate = owner->TickRate();
         worstRate = std::max(worstRate, std::abs(owner->TickRate() / nominalRate - 1.0));
         worstLate = std::max(worstLate, Percentile(owner->Lateness(), 0.99));
         bytesPerSecond.push_back(static_cast<double>(owner->bytes) / owner->measuredSeconds);
     }
-    const Owner& first = *owners.front();
     if (!bots) {
         nominalRate = 0;
         std::printf(
             "server CPU, one 4-player room in a match at delay 10, no computer players "
             "(cycles 2 to 4 run without keys): %.2f %% of a core (target < 1 %%)\n",
             cores * 100);
-        return;
+        return true;
     }
     if (rooms == 1) {
         std::printf(
@@ -310,7 +325,7 @@ void RunRooms(const Server& server, int rooms, double seconds, bool bots = true)
             Percentile(first.keyMs, 0.5), Percentile(first.keyMs, 0.95),
             Percentile(first.keyMs, 1.0), first.keyMs.size());
         std::printf("stream: %.0f bytes/s to a client, %zu messages (target < 5000 bytes/s)\n",
-                    bytesPerSecond.empty() ? 0.0 : bytesPerSecond.front(), first.messages);
+                    bytesPerSecond.front(), first.messages);
         std::printf(
             "server CPU, one 4-player room in a match at delay 10, three of them computer players "
             "(their search is most of it): %.2f %% of a core\n",
@@ -318,10 +333,9 @@ void RunRooms(const Server& server, int rooms, double seconds, bool bots = true)
     }
     std::printf(
         "%4d rooms: %.1f %% of a core in all (%.2f %% a room), tick rate off by at most "
-        "%.2f %% (target 1 %%), stream lateness p99 at most %.2f ms (target 5 ms)%s\n",
-        rooms, cores * 100, cores * 100 / rooms, worstRate * 100, worstLate,
-        failed ? (", " + std::to_string(failed) + " rooms did not reach a match").c_str() : "");
-    if (!first.failure.empty()) std::printf("  first room: %s\n", first.failure.c_str());
+        "%.2f %% (target 1 %%), stream lateness p99 at most %.2f ms (target 5 ms)\n",
+        rooms, cores * 100, cores * 100 / rooms, worstRate * 100, worstLate);
+    return true;
 }
 
 }  // namespace
@@ -346,13 +360,13 @@ int main(int argc, char** argv) {
     }
     std::printf("loopback, %u cores, %.0f s a measurement\n", std::thread::hardware_concurrency(),
                 seconds);
-    RunRooms(server, 1, seconds, false);
-    RunRooms(server, 1, seconds);
-    for (const int n : rooms)
-        RunRooms(server, n, seconds);
+    // A row that measured nothing ends the run: the rows after it compare with the single room.
+    bool measured = RunRooms(server, 1, seconds, false) && RunRooms(server, 1, seconds);
+    for (std::size_t i = 0; measured && i < rooms.size(); ++i)
+        measured = RunRooms(server, rooms[i], seconds);
     kill(server.pid, SIGTERM);
     waitpid(server.pid, nullptr, 0);
     std::error_code ignored;
     std::filesystem::remove_all(server.dir, ignored);
-    return 0;
+    return measured ? 0 : 1;
 }
