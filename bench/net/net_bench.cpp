@@ -151,6 +151,9 @@ struct Owner {
                 const auto m = net::ParseServerMessage(line);
                 if (!m) continue;
                 if (m->kind == net::ServerMessage::Kind::At) {
+                    // Another `at` at the same clock is the same moment (the program's next call
+                    // before it waits again): a tick is counted once, at its first.
+                    if (stage != 0 && m->moment.clockMs == lastClock) continue;
                     if (stage == 0) {
                         for (const char* key : {"key 0231", "key 0B30", "key 1C0D"})
                             Send(key);
