@@ -9,6 +9,7 @@ namespace net::server {
 bool ParseListen(std::string_view text, ServerOptions& options, std::string& error) {
     std::string_view host = text;
     std::string_view port;
+    bool portGiven = false;  // a colon after the address: then the port must follow it
     if (!text.empty() && text[0] == '[') {
         const std::size_t close = text.find(']');
         if (close == std::string_view::npos) {
@@ -22,10 +23,12 @@ bool ParseListen(std::string_view text, ServerOptions& options, std::string& err
                 return false;
             }
             port = text.substr(close + 2);
+            portGiven = true;
         }
     } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
         host = text.substr(0, colon);
         port = text.substr(colon + 1);
+        portGiven = true;
     }
     boost::system::error_code bad;
     const std::string address = host.empty() ? "0.0.0.0" : std::string(host);
@@ -35,7 +38,7 @@ bool ParseListen(std::string_view text, ServerOptions& options, std::string& err
         return false;
     }
     options.address = address;
-    if (!port.empty() || (text.find(':') != std::string_view::npos && text[0] != '[')) {
+    if (portGiven) {
         char* end = nullptr;
         const std::string digits(port);
         const unsigned long number = std::strtoul(digits.c_str(), &end, 10);
