@@ -14,6 +14,7 @@
 #include "hosts/common/site_files.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/common/usage.h"
+#include "hosts/server/data_folder.h"
 #include "hosts/server/room.h"
 #include "net/protocol.h"
 #include "net/server/server.h"
@@ -62,13 +63,19 @@ std::string BotList(const std::vector<seats::BotSeat>& bots) {
     return list.empty() ? "-" : list;
 }
 
+// The folder the rooms read the data files from, found once at start.
+std::filesystem::path roomDataFolder;
+
 pid_t SpawnRoom(const net::server::RoomRequest& request, int fd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fd, kRoomFd);  // dup2 clears close-on-exec
+    // The room runs in the data files' folder, so its recording's path must not be relative.
+    std::error_code noPath;
+    const std::string path = std::filesystem::absolute(request.recordPath, noPath).string();
+    posix_spawn_file_actions_addchdir_np(&actions, roomDataFolder.c_str());
     const std::string seed = std::to_string(std::random_device{}());
     const std::string bots = BotList(request.bots);
-    const std::string path = request.recordPath.string();
     const char* argv[] = {
         "brimvolt-server", "--room", request.name.c_str(), path.c_str(), bots.c_str(),
         seed.c_str(),      nullptr};
@@ -154,6 +161,15 @@ int main(int argc, char** argv) {
                 return Fail("--max-backlog takes bytes, 4096 to 4294967296");
             options.maxBacklog = static_cast<std::size_t>(bytes);
         }
+    }
+    std::error_code noDir;
+    std::string missing;
+    roomDataFolder = room::DataFolder(std::filesystem::read_symlink("/proc/self/exe", noSelf),
+                                      std::filesystem::current_path(noDir), missing);
+    if (roomDataFolder.empty()) {
+        std::cerr << "brimvolt-server: cannot start: the data file " << missing
+                  << " is missing, and no room could draw its screen without it\n";
+        return 1;
     }
     if (!site.empty()) {
         std::cerr << "brimvolt-server: serving the web page from " << site.string() << '\n';

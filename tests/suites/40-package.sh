@@ -42,6 +42,13 @@ cleanup() {
 work=$(mktemp -d)
 trap cleanup EXIT
 
+# The package carries the web page when it has been built; build it here so that it does.
+if [[ ! -f "$here/build-web/site/index.html" ]]; then
+    "$here/scripts/build-web.sh" || fail "the web page does not build"
+fi
+# The build folder may have been configured before the page was there: install rules are
+# read at install time, so nothing needs configuring again.
+
 echo "making the package"
 (cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) ||
     { cat "$work/cpack.log"; fail "cpack failed"; }
@@ -97,6 +104,26 @@ code=$?
     >/dev/null 2>&1
 cmp -s shots/complaint.pix "$work/reference/complaint.pix" ||
     fail "the installed runner draws otherwise than the build's"
+
+echo "running the installed brimvolt-server"
+# From the player's directory, with no --site: the server serves the installed page.
+[[ -f /usr/share/brimvolt/site/index.html ]] || fail "the package does not install the web page"
+brimvolt-server --listen 127.0.0.1:0 --rooms-dir "$work/rooms" 2>"$work/server.log" &
+server_pid=$!
+port=""
+for _ in $(seq 50); do
+    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
+    [[ -n "$port" ]] && break
+    sleep 0.1
+done
+[[ -n "$port" ]] || { kill "$server_pid"; fail "the installed server does not listen: $(cat "$work/server.log")"; }
+page_ok=true
+curl -sf --max-time 5 "http://127.0.0.1:$port/den" -o "$work/page.html" || page_ok=false
+kill -TERM "$server_pid"
+wait "$server_pid"
+$page_ok || fail "the installed server does not answer a room's page"
+cmp -s "$work/page.html" /usr/share/brimvolt/site/index.html ||
+    fail "the installed server does not serve the installed page"
 
 echo "running the installed brimvolt"
 xs_start_game brimvolt --tones-log "tones here.log"
