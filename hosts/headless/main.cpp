@@ -47,8 +47,9 @@ bool ParseCount(const std::string& value, std::uint64_t& count) {
     return !value.empty() && ec == std::errc{} && end == value.data() + value.size();
 }
 
-// Every option takes a value; an unknown one is named as such, wherever it stands.
-bool KnownOption(const std::string& arg) {
+// The options that take a value (every other but --watch, --help and --version); an unknown one
+// is named as such, wherever it stands.
+bool TakesValue(const std::string& arg) {
     for (const char* known :
          {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record", "--final-shot", "--bot",
           "--bot-seed", "--pad", "--join", "--seat", "--name"})
@@ -198,12 +199,16 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
 
 int main(int argc, char** argv) {
     const unsigned closedAtStart = desktop::GuardStandardStreams();
-    // --help and --version answer alone, in the place of any option (each takes a value).
-    for (int i = 1; i < argc; i += 2) {
+    // --help and --version answer alone, in the place of any option, up to an unknown one.
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") return desktop::PrintToStdout(Usage(), "headless");
         if (arg == "--version")
             return desktop::PrintToStdout(desktop::VersionText("brimvolt-headless"), "headless");
+        if (TakesValue(arg))
+            ++i;
+        else if (arg != "--watch")
+            break;
     }
     headless::Options options;
     seats::SeatOptions seatOptions;
@@ -221,7 +226,7 @@ int main(int argc, char** argv) {
             join.role = net::Role::Watch;
             continue;
         }
-        if (!KnownOption(arg)) return Fail("unknown option " + arg);
+        if (!TakesValue(arg)) return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
         if (value.empty() &&
