@@ -13,23 +13,6 @@ namespace seats {
 
 namespace {
 
-struct Traits {
-    int rounds;         // moves each side looks ahead
-    int lookEvery;      // it plans once in 1 to this many ticks: its reaction time
-    int errorPerMille;  // how often a plan goes to a safe heading at random instead
-    int margin;         // headings within this many cells of the best are all as good to it
-    bool rushes;        // it goes fast while the others can still reach its space
-    bool squeezes;      // in contact it fights for the opponent's space (see SearchInput)
-};
-
-// By Level; Random has its own rule.
-constexpr std::array<Traits, 4> kTraits = {{
-    {0, 1, 0, 0, false, false},
-    {0, 8, 50, 0, false, false},
-    {1, 2, 10, 1, false, false},
-    {2, 1, 0, 1, true, true},
-}};
-
 // The yardstick turns about once in this many ticks.
 constexpr int kRandomTurnOdds = 24;
 // Pixels a fill counts at most for each heading it weighs.
@@ -71,7 +54,7 @@ int OthersRunning(const ArenaView& view, int seat) {
 
 Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head& head,
              const std::vector<Heading>& safe) {
-    const Traits& traits = kTraits[static_cast<std::size_t>(bot.level)];
+    const Traits& traits = RowOf(bot.level).traits;
     static SearchInput in;  // large: kept off the stack
     in.blocked = view.blocked;
     for (int s = 0; s < kSeatCount; ++s) {
@@ -165,19 +148,6 @@ std::optional<Heading> PlayOut(Bot& bot, const ArenaView& view, const pc::Video&
 
 }  // namespace
 
-std::optional<Level> LevelNamed(std::string_view name) {
-    if (name == "random") return Level::Random;
-    if (name == "easy") return Level::Easy;
-    if (name == "normal") return Level::Normal;
-    if (name == "hard") return Level::Hard;
-    return std::nullopt;
-}
-
-std::string_view LevelName(Level level) {
-    constexpr std::string_view kNames[] = {"random", "easy", "normal", "hard", "exec"};
-    return kNames[static_cast<std::size_t>(level)];
-}
-
 Bot MakeBot(int seat, Level level, std::uint64_t seed) {
     Bot bot;
     bot.seat = seat;
@@ -214,7 +184,7 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
         return ControlFor(choices[static_cast<std::size_t>(1 + RandomBelow(bot.random, 2))]);
     }
 
-    const Traits& traits = kTraits[static_cast<std::size_t>(bot.level)];
+    const Traits& traits = RowOf(bot.level).traits;
     // It thinks ahead only now and then (its reaction time), but, as a person would, it always
     // swerves from what is right in front of it.
     const bool looks = view.tick >= bot.nextLook;
