@@ -46,7 +46,7 @@ int TicksToLeaveCell(const Head& head, Heading d) {
 int OthersRunning(const ArenaView& view, int seat) {
     int count = 0;
     for (int s = 0; s < kSeatCount; ++s) {
-        const Track& t = view.tracks[static_cast<std::size_t>(s)];
+        const SeenCycle& t = view.cycles[static_cast<std::size_t>(s)];
         if (s != seat - 1 && t.seen && t.alive) ++count;
     }
     return count;
@@ -58,7 +58,7 @@ Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head
     static SearchInput in;  // large: kept off the stack
     in.blocked = view.blocked;
     for (int s = 0; s < kSeatCount; ++s) {
-        const Track& t = view.tracks[static_cast<std::size_t>(s)];
+        const SeenCycle& t = view.cycles[static_cast<std::size_t>(s)];
         Mover& m = in.movers[static_cast<std::size_t>(s)];
         m.alive = t.seen && t.alive && OnScreen(t.x, t.y);
         m.cell = m.alive ? CellOf(t.x, t.y) : 0;
@@ -119,7 +119,7 @@ std::optional<Heading> PlayOut(Bot& bot, const ArenaView& view, const pc::Video&
     // The nearest rival, by the pixels between the heads.
     int rival = 0, apart = 0;
     for (int s = 1; s <= kSeatCount; ++s) {
-        const Track& t = view.tracks[static_cast<std::size_t>(s - 1)];
+        const SeenCycle& t = view.cycles[static_cast<std::size_t>(s - 1)];
         const int d = std::abs(t.x - head.x) + std::abs(t.y - head.y);
         if (s != bot.seat && t.seen && t.alive && (rival == 0 || d < apart)) {
             rival = s;
@@ -128,7 +128,7 @@ std::optional<Heading> PlayOut(Bot& bot, const ArenaView& view, const pc::Video&
     }
     if (rival == 0) return std::nullopt;
     if (view.tick >= bot.nextMap || rival != bot.mapRival) {
-        const Track& t = view.tracks[static_cast<std::size_t>(rival - 1)];
+        const SeenCycle& t = view.cycles[static_cast<std::size_t>(rival - 1)];
         MapDistancesFrom(bot.seat, video, t.x, t.y);
         bot.nextMap = view.tick + kMapEvery;
         bot.mapRival = rival;
@@ -167,11 +167,11 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
     }
     bot.lastTick = view.tick;
 
-    const Track& track = view.tracks[static_cast<std::size_t>(bot.seat - 1)];
-    if (!track.seen || !track.alive || view.tick < bot.busyUntil) return std::nullopt;
+    const SeenCycle& cycle = view.cycles[static_cast<std::size_t>(bot.seat - 1)];
+    if (!cycle.seen || !cycle.alive || view.tick < bot.busyUntil) return std::nullopt;
 
     // A key pressed now steers the next tick, or for a cycle on extended keys the one after.
-    Head head{track.x, track.y, track.heading, track.speed};
+    Head head{cycle.x, cycle.y, cycle.heading, cycle.speed};
     if (HasExtendedKeys(bot.seat)) {
         head.x += kDx[head.heading] * head.speed;
         head.y += kDy[head.heading] * head.speed;
@@ -235,7 +235,7 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
     }
     if (bot.wantSet && bot.want != head.heading && bot.want != Reverse(head.heading))
         return ControlFor(bot.want);
-    if (track.speed != speed) return speed == 2 ? Control::Fast : Control::Slow;
+    if (cycle.speed != speed) return speed == 2 ? Control::Fast : Control::Slow;
     return std::nullopt;
 }
 

@@ -13,12 +13,12 @@ namespace {
 using seats::Control;
 
 TEST(SeatKeys, EachSeatPressesTheKeysOfItsCycle) {
-    // (character, scan code) in the order up, down, left, right, fast, slow.
+    // (character, scan code) in the order up, down, right, left, fast, slow.
     const pc::BiosKey expected[4][6] = {
-        {{'e', 0x12}, {'d', 0x20}, {'s', 0x1F}, {'f', 0x21}, {'q', 0x10}, {'a', 0x1E}},
-        {{'8', 0x48}, {'5', 0x4C}, {'4', 0x4B}, {'6', 0x4D}, {'0', 0x52}, {'.', 0x53}},
-        {{0, 0x48}, {0, 0x50}, {0, 0x4B}, {0, 0x4D}, {0, 0x52}, {0, 0x49}},
-        {{'i', 0x17}, {'k', 0x25}, {'j', 0x24}, {'l', 0x26}, {'m', 0x32}, {',', 0x33}},
+        {{'e', 0x12}, {'d', 0x20}, {'f', 0x21}, {'s', 0x1F}, {'q', 0x10}, {'a', 0x1E}},
+        {{'8', 0x48}, {'5', 0x4C}, {'6', 0x4D}, {'4', 0x4B}, {'0', 0x52}, {'.', 0x53}},
+        {{0, 0x48}, {0, 0x50}, {0, 0x4D}, {0, 0x4B}, {0, 0x52}, {0, 0x49}},
+        {{'i', 0x17}, {'k', 0x25}, {'l', 0x26}, {'j', 0x24}, {'m', 0x32}, {',', 0x33}},
     };
     for (int seat = 1; seat <= 4; ++seat)
         for (int c = 0; c < 6; ++c) {
