@@ -1,6 +1,7 @@
-// The computer players' levels, one row each: the name that options, hellos and recordings write,
-// the line that usages, the page and the manual pages show, and how a built-in level plays. A new
-// level is a new row (and, for the page, a word in its i18n.js).
+// The computer players' levels, a row each: the name that options, hellos and recordings write,
+// the line that the usages and the manual pages show, and how a built-in level plays. The page's
+// seat list comes from it too (tools/level_names). A new level is a new row, and a word in the
+// page's i18n.js.
 #pragma once
 
 #include <array>
@@ -29,45 +30,27 @@ struct Traits {
 struct LevelRow {
     Level level;
     std::string_view name;
-    std::string_view form;   // as a --bot option writes it: the name, or exec=COMMAND
-    std::string_view about;  // one line for a usage, the page's seat list and the manual pages
-    bool builtIn;            // played here; Exec is named by its command, never by its name alone
+    std::string_view form;  // as a --bot option writes it: the name, or exec=COMMAND
+    bool builtIn;           // played here; Exec is named by its command, never by its name alone
     Traits traits;
+    std::string_view about;  // one line for the usages and the manual pages
 };
 
-// In the order of the enum.
+// In the order of the enum. Traits: rounds, lookEvery, errorPerMille, margin, rushes, squeezes.
+// clang-format off
 inline constexpr LevelRow kLevels[] = {
-    {Level::Random,
-     "random",
-     "random",
-     "the yardstick: it drives straight and turns at random",
-     true,
-     {0, 1, 0, 0, false, false}},
-    {Level::Easy,
-     "easy",
-     "easy",
-     "slow to react, and now and then wrong",
-     true,
-     {0, 8, 50, 0, false, false}},
-    {Level::Normal,
-     "normal",
-     "normal",
-     "the default: looks a move ahead",
-     true,
-     {1, 2, 10, 1, false, false}},
-    {Level::Hard,
-     "hard",
-     "hard",
-     "looks two moves ahead, races in a duel, fights at close range",
-     true,
-     {2, 1, 0, 1, true, true}},
-    {Level::Exec,
-     "exec",
-     "exec=COMMAND",
-     "a program of your own (docs/bot-protocol.md)",
-     false,
-     {}},
+    {Level::Random, "random", "random",       true,  {0, 1, 0,  0, false, false},
+     "the yardstick: it drives straight and turns at random"},
+    {Level::Easy,   "easy",   "easy",         true,  {0, 8, 50, 0, false, false},
+     "slow to react, and now and then wrong"},
+    {Level::Normal, "normal", "normal",       true,  {1, 2, 10, 1, false, false},
+     "the default: looks a move ahead"},
+    {Level::Hard,   "hard",   "hard",         true,  {2, 1, 0,  1, true,  true},
+     "looks two moves ahead, races in a duel, fights at close range"},
+    {Level::Exec,   "exec",   "exec=COMMAND", false, {},
+     "a program of your own (docs/bot-protocol.md)"},
 };
+// clang-format on
 
 // The level a --bot without one gets.
 inline constexpr Level kUsualLevel = Level::Normal;
