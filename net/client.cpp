@@ -320,16 +320,6 @@ void Interrupt() {
     interrupted.store(true);
 }
 
-State CurrentState() {
-    std::lock_guard lock(stream.mutex);
-    return stream.live.state;
-}
-
-int EndCode() {
-    std::lock_guard lock(stream.mutex);
-    return stream.live.endCode;
-}
-
 std::string StateText() {
     std::lock_guard lock(stream.mutex);
     return stream.live.text;

@@ -72,11 +72,8 @@ bool FastForwarding(std::uint64_t clockMs);
 std::chrono::steady_clock::time_point PlayoutDeadline(
     std::uint64_t clockMs, std::uint32_t ms, std::chrono::steady_clock::time_point previous);
 
-// Where the connection stands. Ended: the room's program ended (`EndCode`); Refused and Lost:
-// the server refused us or went away (`StateText` says why).
+// Where the connection stands, in words: why the server refused us or went away.
 using State = live::State;
-State CurrentState();
-int EndCode();
 std::string StateText();
 // The client's role as the server granted it.
 Role GrantedRole();

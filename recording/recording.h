@@ -1,5 +1,5 @@
 // A recording: the session's start and seats, and every entry that entered the keyboard buffer
-// with the moment it entered. The text form is described in docs/recording.md.
+// with the moment it entered. The text form is described in docs/recording-format.md.
 #pragma once
 
 #include <cstddef>

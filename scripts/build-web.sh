@@ -37,7 +37,7 @@ done
 echo "Building the converters into build-web/tools/"
 cmake -S . -B build-web/tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIM_WINDOW=OFF \
   -DBRIM_HEADLESS=OFF -DBRIM_TESTS=OFF -DBRIM_BENCH=OFF >/dev/null
-ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont key_names > >(grep -v "^ninja: no work to do")
+ninja -C build-web/tools --quiet make_driver psf2glyphs chrfont key_names level_names > >(grep -v "^ninja: no work to do")
 
 echo "Building the program for the browser into build-web/wasm/"
 # em++'s JavaScript tools need Debian's acorn, which a Node.js from elsewhere does not look for.
@@ -57,7 +57,8 @@ ninja -C build-web/wasm --quiet brimvolt-web brimvolt-web-seats > >(grep -v "^ni
 echo "Writing the site into ${site#"$here/"}/"
 rm -rf "$site"
 mkdir -p "$site"
-# Each file as small as it goes: the page's scripts in one, its key table from the program's own.
+# Each file as small as it goes: the page's scripts in one, its key table and its levels from the
+# program's own.
 minify() { esbuild --minify --log-level=warning "$@"; }
 cp build-web/wasm/bin/brimvolt{,-seats}.wasm "$site/"
 for program in brimvolt brimvolt-seats; do
@@ -69,7 +70,8 @@ done
 minify hosts/browser/site/page.css --outfile=build-web/page.css
 node scripts/minify-html.mjs hosts/browser/site/index.html build-web/page.css "$site/index.html"
 build-web/tools/tools/key_names/key_names --js >build-web/keys.js
-cat build-web/keys.js hosts/browser/site/{i18n,view,touch,ui,store,replay}.js >build-web/page.js
+build-web/tools/tools/level_names/level_names --js >build-web/levels.js
+cat build-web/keys.js build-web/levels.js hosts/browser/site/{i18n,view,touch,ui,store,replay}.js >build-web/page.js
 minify build-web/page.js --outfile="$site/page.js"
 # One version for the whole site, written into its service worker; compressed copies beside.
 node scripts/finish-site.mjs "$site" hosts/browser/site/sw.js

@@ -48,7 +48,7 @@ void BeginMatch(ArenaView& view, const pc::Video& video) {
     view.tick = 1;
     view.ticksSinceWipe = 0;
     for (int s = 0; s < kSeatCount; ++s)
-        view.tracks[static_cast<std::size_t>(s)] = {.seen = false,
+        view.cycles[static_cast<std::size_t>(s)] = {.seen = false,
                                                     .alive = false,
                                                     .x = kAfterFirstTick[s].x,
                                                     .y = kAfterFirstTick[s].y,
@@ -86,25 +86,25 @@ void TakePixel(ArenaView& view, int index, std::uint8_t was, std::uint8_t now) {
         view.fresh[static_cast<std::size_t>(seat - 1)][static_cast<std::size_t>(count++)] = {x, y};
 }
 
-void Reckon(Track& track) {
-    track.x += kDx[track.heading] * track.speed;
-    track.y += kDy[track.heading] * track.speed;
+void Reckon(SeenCycle& cycle) {
+    cycle.x += kDx[cycle.heading] * cycle.speed;
+    cycle.y += kDy[cycle.heading] * cycle.speed;
 }
 
 // Heading and speed from a head's move in one tick.
-void Follow(Track& track, int x, int y) {
-    const int dx = x - track.x, dy = y - track.y;
+void Follow(SeenCycle& cycle, int x, int y) {
+    const int dx = x - cycle.x, dy = y - cycle.y;
     if (dx != 0 || dy != 0) {
         if (std::abs(dx) >= std::abs(dy)) {
-            track.heading = dx > 0 ? kRight : kLeft;
-            if (dy == 0) track.speed = std::abs(dx) >= 2 ? 2 : 1;
+            cycle.heading = dx > 0 ? kRight : kLeft;
+            if (dy == 0) cycle.speed = std::abs(dx) >= 2 ? 2 : 1;
         } else {
-            track.heading = dy > 0 ? kDown : kUp;
-            if (dx == 0) track.speed = std::abs(dy) >= 2 ? 2 : 1;
+            cycle.heading = dy > 0 ? kDown : kUp;
+            if (dx == 0) cycle.speed = std::abs(dy) >= 2 ? 2 : 1;
         }
     }
-    track.x = x;
-    track.y = y;
+    cycle.x = x;
+    cycle.y = y;
 }
 
 }  // namespace
@@ -169,19 +169,19 @@ void EndTick(ArenaView& view) {
     ++view.ticksSinceWipe;
     if (view.wiped) view.ticksSinceWipe = 0;
     for (int s = 0; s < kSeatCount; ++s) {
-        Track& track = view.tracks[static_cast<std::size_t>(s)];
+        SeenCycle& cycle = view.cycles[static_cast<std::size_t>(s)];
         const int count = view.freshCount[static_cast<std::size_t>(s)];
-        if (view.wiped || (count == 0 && !track.seen)) {
+        if (view.wiped || (count == 0 && !cycle.seen)) {
             // Hidden by the wipe, or not drawn yet: it went on as it was going.
-            if (track.alive || !track.seen) Reckon(track);
+            if (cycle.alive || !cycle.seen) Reckon(cycle);
             continue;
         }
         if (count == 0) {
-            track.alive = false;  // it drew nothing: it crashed
+            cycle.alive = false;  // it drew nothing: it crashed
             continue;
         }
         // The pixel nearest to where the head should be.
-        Track guess = track;
+        SeenCycle guess = cycle;
         Reckon(guess);
         const auto& pixels = view.fresh[static_cast<std::size_t>(s)];
         int best = 0;
@@ -192,10 +192,10 @@ void EndTick(ArenaView& view) {
             };
             if (distance(i) < distance(best)) best = i;
         }
-        Follow(track, pixels[static_cast<std::size_t>(best)].x,
+        Follow(cycle, pixels[static_cast<std::size_t>(best)].x,
                pixels[static_cast<std::size_t>(best)].y);
-        track.seen = true;
-        track.alive = true;
+        cycle.seen = true;
+        cycle.alive = true;
     }
     view.freshCount.fill(0);
     view.wiped = false;

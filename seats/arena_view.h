@@ -22,7 +22,7 @@ inline constexpr int kPixels = pc::kScreenWidth * pc::kScreenHeight;
 inline constexpr int kWipePeriod = 1920;
 
 // A cycle as seen from the picture.
-struct Track {
+struct SeenCycle {
     bool seen = false;   // it has drawn in this match: it takes part
     bool alive = false;  // it drew in the last tick it could be seen in
     int x = 0, y = 0;    // its head, or where it must be when the wipe hid it
@@ -34,7 +34,7 @@ struct ArenaView {
     bool inMatch = false;
     std::uint64_t tick = 0;  // ticks of this match that have ended
     int ticksSinceWipe = 0;
-    std::array<Track, kSeatCount> tracks{};  // by seat - 1
+    std::array<SeenCycle, kSeatCount> cycles{};  // by cycle - 1
     std::array<std::uint8_t, kGridCells> blocked{};
 
     // Between two ticks: the picture as last looked at, and what appeared since the last tick.
@@ -57,7 +57,7 @@ int OutcomeShown(const pc::Video& video);
 
 // Takes in what changed on the screen since the last look (at every host call).
 void Look(ArenaView& view, const pc::Video& video);
-// A tick has ended since the last call of this: moves the tracks on from what appeared.
+// A tick has ended since the last call of this: moves the cycles on from what appeared.
 void EndTick(ArenaView& view);
 
 inline int CellOf(int x, int y) {

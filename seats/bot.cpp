@@ -13,23 +13,6 @@ namespace seats {
 
 namespace {
 
-struct Traits {
-    int rounds;         // moves each side looks ahead
-    int lookEvery;      // it plans once in 1 to this many ticks: its reaction time
-    int errorPerMille;  // how often a plan goes to a safe heading at random instead
-    int margin;         // headings within this many cells of the best are all as good to it
-    bool rushes;        // it goes fast while the others can still reach its space
-    bool squeezes;      // in contact it fights for the opponent's space (see SearchInput)
-};
-
-// By Level; Random has its own rule.
-constexpr std::array<Traits, 4> kTraits = {{
-    {0, 1, 0, 0, false, false},
-    {0, 8, 50, 0, false, false},
-    {1, 2, 10, 1, false, false},
-    {2, 1, 0, 1, true, true},
-}};
-
 // The yardstick turns about once in this many ticks.
 constexpr int kRandomTurnOdds = 24;
 // Pixels a fill counts at most for each heading it weighs.
@@ -63,7 +46,7 @@ int TicksToLeaveCell(const Head& head, Heading d) {
 int OthersRunning(const ArenaView& view, int seat) {
     int count = 0;
     for (int s = 0; s < kSeatCount; ++s) {
-        const Track& t = view.tracks[static_cast<std::size_t>(s)];
+        const SeenCycle& t = view.cycles[static_cast<std::size_t>(s)];
         if (s != seat - 1 && t.seen && t.alive) ++count;
     }
     return count;
@@ -71,11 +54,11 @@ int OthersRunning(const ArenaView& view, int seat) {
 
 Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head& head,
              const std::vector<Heading>& safe) {
-    const Traits& traits = kTraits[static_cast<std::size_t>(bot.level)];
+    const Traits& traits = RowOf(bot.level).traits;
     static SearchInput in;  // large: kept off the stack
     in.blocked = view.blocked;
     for (int s = 0; s < kSeatCount; ++s) {
-        const Track& t = view.tracks[static_cast<std::size_t>(s)];
+        const SeenCycle& t = view.cycles[static_cast<std::size_t>(s)];
         Mover& m = in.movers[static_cast<std::size_t>(s)];
         m.alive = t.seen && t.alive && OnScreen(t.x, t.y);
         m.cell = m.alive ? CellOf(t.x, t.y) : 0;
@@ -136,7 +119,7 @@ std::optional<Heading> PlayOut(Bot& bot, const ArenaView& view, const pc::Video&
     // The nearest rival, by the pixels between the heads.
     int rival = 0, apart = 0;
     for (int s = 1; s <= kSeatCount; ++s) {
-        const Track& t = view.tracks[static_cast<std::size_t>(s - 1)];
+        const SeenCycle& t = view.cycles[static_cast<std::size_t>(s - 1)];
         const int d = std::abs(t.x - head.x) + std::abs(t.y - head.y);
         if (s != bot.seat && t.seen && t.alive && (rival == 0 || d < apart)) {
             rival = s;
@@ -145,7 +128,7 @@ std::optional<Heading> PlayOut(Bot& bot, const ArenaView& view, const pc::Video&
     }
     if (rival == 0) return std::nullopt;
     if (view.tick >= bot.nextMap || rival != bot.mapRival) {
-        const Track& t = view.tracks[static_cast<std::size_t>(rival - 1)];
+        const SeenCycle& t = view.cycles[static_cast<std::size_t>(rival - 1)];
         MapDistancesFrom(bot.seat, video, t.x, t.y);
         bot.nextMap = view.tick + kMapEvery;
         bot.mapRival = rival;
@@ -164,19 +147,6 @@ std::optional<Heading> PlayOut(Bot& bot, const ArenaView& view, const pc::Video&
 }
 
 }  // namespace
-
-std::optional<Level> LevelNamed(std::string_view name) {
-    if (name == "random") return Level::Random;
-    if (name == "easy") return Level::Easy;
-    if (name == "normal") return Level::Normal;
-    if (name == "hard") return Level::Hard;
-    return std::nullopt;
-}
-
-std::string_view LevelName(Level level) {
-    constexpr std::string_view kNames[] = {"random", "easy", "normal", "hard", "exec"};
-    return kNames[static_cast<std::size_t>(level)];
-}
 
 Bot MakeBot(int seat, Level level, std::uint64_t seed) {
     Bot bot;
@@ -197,11 +167,11 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
     }
     bot.lastTick = view.tick;
 
-    const Track& track = view.tracks[static_cast<std::size_t>(bot.seat - 1)];
-    if (!track.seen || !track.alive || view.tick < bot.busyUntil) return std::nullopt;
+    const SeenCycle& cycle = view.cycles[static_cast<std::size_t>(bot.seat - 1)];
+    if (!cycle.seen || !cycle.alive || view.tick < bot.busyUntil) return std::nullopt;
 
     // A key pressed now steers the next tick, or for a cycle on extended keys the one after.
-    Head head{track.x, track.y, track.heading, track.speed};
+    Head head{cycle.x, cycle.y, cycle.heading, cycle.speed};
     if (HasExtendedKeys(bot.seat)) {
         head.x += kDx[head.heading] * head.speed;
         head.y += kDy[head.heading] * head.speed;
@@ -214,7 +184,7 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
         return ControlFor(choices[static_cast<std::size_t>(1 + RandomBelow(bot.random, 2))]);
     }
 
-    const Traits& traits = kTraits[static_cast<std::size_t>(bot.level)];
+    const Traits& traits = RowOf(bot.level).traits;
     // It thinks ahead only now and then (its reaction time), but, as a person would, it always
     // swerves from what is right in front of it.
     const bool looks = view.tick >= bot.nextLook;
@@ -265,7 +235,7 @@ std::optional<Control> Decide(Bot& bot, const ArenaView& view, const pc::Video& 
     }
     if (bot.wantSet && bot.want != head.heading && bot.want != Reverse(head.heading))
         return ControlFor(bot.want);
-    if (track.speed != speed) return speed == 2 ? Control::Fast : Control::Slow;
+    if (cycle.speed != speed) return speed == 2 ? Control::Fast : Control::Slow;
     return std::nullopt;
 }
 

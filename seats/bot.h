@@ -3,24 +3,17 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "platform/devices/video.h"
 #include "seats/arena_view.h"
+#include "seats/levels.h"
 #include "seats/seat_keys.h"
 
 namespace seats {
 
-// How strong a computer player is; Random is the yardstick that drives straight and turns at
-// random. Exec is a player's own program, asked over its standard input and output.
-enum class Level : std::uint8_t { Random, Easy, Normal, Hard, Exec };
-
-std::optional<Level> LevelNamed(std::string_view name);
-std::string_view LevelName(Level level);
-
 struct Bot {
     int seat = 1;
-    Level level = Level::Normal;
+    Level level = kUsualLevel;
     std::uint64_t random = 0;     // its own generator: the same seed gives the same keys
     std::uint64_t lastTick = 0;   // the last tick it saw, to notice a new match
     std::uint64_t nextLook = 0;   // it next plans at this tick: its reaction time

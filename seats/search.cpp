@@ -292,25 +292,6 @@ SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
     return result;
 }
 
-int ReachableCells(const std::array<std::uint8_t, kGridCells>& blocked, int cell, int limit) {
-    const std::uint32_t gen = NextGeneration();
-    int head = 0, tail = 0;
-    fill.marks[static_cast<std::size_t>(cell)].stamp = gen;
-    fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(cell);
-    while (head < tail && tail < limit) {
-        const int c = fill.queue[static_cast<std::size_t>(head++)];
-        for (int d = 0; d < 4; ++d) {
-            const int n = Step(c, d);
-            if (blocked[static_cast<std::size_t>(n)] ||
-                fill.marks[static_cast<std::size_t>(n)].stamp == gen)
-                continue;
-            fill.marks[static_cast<std::size_t>(n)].stamp = gen;
-            fill.queue[static_cast<std::size_t>(tail++)] = static_cast<std::uint16_t>(n);
-        }
-    }
-    return tail - 1;
-}
-
 std::uint64_t ScoredPositions() {
     return fill.scored;
 }

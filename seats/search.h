@@ -47,9 +47,6 @@ struct SearchResult {
 // The best of `allowed` for movers[me]. `input.blocked` is scratch: it comes back as it went in.
 SearchResult Search(SearchInput& input, std::span<const Heading> allowed);
 
-// Cells reachable from `cell` through free cells, up to `limit`.
-int ReachableCells(const std::array<std::uint8_t, kGridCells>& blocked, int cell, int limit);
-
 // Number of times the search scored a position since the start; for the benchmark's report.
 std::uint64_t ScoredPositions();
 

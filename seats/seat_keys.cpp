@@ -27,13 +27,13 @@ constexpr KeyPlace Grey(std::uint8_t scan) {
     return {scan, KeyBlock::Grey, 0};
 }
 
-// By seat, then in the order of Control: up, down, left, right, fast, slow.
+// By seat, then in the order of Control: up, down, right, left, fast, slow.
 constexpr std::array<std::array<KeyPlace, 6>, kSeatCount> kPlaces = {{
-    {Main(0x12), Main(0x20), Main(0x1F), Main(0x21), Main(0x10), Main(0x1E)},  // e d s f q a
-    {Pad(0x48), Pad(0x4C), Pad(0x4B), Pad(0x4D), Pad(0x52), Pad(0x53)},        // 8 5 4 6 0 .
-    {Grey(pc::scan::kUp), Grey(pc::scan::kDown), Grey(pc::scan::kLeft), Grey(pc::scan::kRight),
+    {Main(0x12), Main(0x20), Main(0x21), Main(0x1F), Main(0x10), Main(0x1E)},  // e d f s q a
+    {Pad(0x48), Pad(0x4C), Pad(0x4D), Pad(0x4B), Pad(0x52), Pad(0x53)},        // 8 5 6 4 0 .
+    {Grey(pc::scan::kUp), Grey(pc::scan::kDown), Grey(pc::scan::kRight), Grey(pc::scan::kLeft),
      Grey(pc::scan::kInsert), Grey(pc::scan::kPageUp)},
-    {Main(0x17), Main(0x25), Main(0x24), Main(0x26), Main(0x32), Main(0x33)},  // i k j l m ,
+    {Main(0x17), Main(0x25), Main(0x26), Main(0x24), Main(0x32), Main(0x33)},  // i k l j m ,
 }};
 
 constexpr std::array<std::uint8_t, kSeatCount> kTrailColours = {15, 9, 14, 12};
@@ -82,11 +82,6 @@ int SeatOfColour(std::uint8_t colour) {
 
 bool IsLethal(std::uint8_t colour) {
     return SeatOfColour(colour) != 0;  // white is both cycle 1's trail and the wall
-}
-
-Control ControlFor(Heading heading) {
-    constexpr Control kControls[4] = {Control::Up, Control::Down, Control::Right, Control::Left};
-    return kControls[heading];
 }
 
 Heading Reverse(Heading heading) {

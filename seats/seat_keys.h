@@ -12,11 +12,17 @@ namespace seats {
 
 inline constexpr int kSeatCount = 4;  // seats are numbered 1 to 4, like the cycles
 
-// The six controls of a cycle, in the order the key help lists them.
-enum class Control : std::uint8_t { Up, Down, Left, Right, Fast, Slow };
-
-// Headings as the arena has them, counted from 0: up, down, right, left.
+// Headings in the game's order (its `Heading` codes 1 up, 2 down, 3 right, 4 left), counted from 0
+// so that they index tables. The seats read the picture, never the game's variables: GameCode
+// names the mapping, and tests/seats/directions_test.cpp checks it against the match.
 enum Heading : std::uint8_t { kUp, kDown, kRight, kLeft };
+constexpr int GameCode(Heading heading) {
+    return heading + 1;
+}
+
+// The six controls of a cycle, in the order of the game's key effects: a turn to each heading in
+// the headings' order, then fast and slow.
+enum class Control : std::uint8_t { Up, Down, Right, Left, Fast, Slow };
 
 // The key a seat presses for `control`, exactly as a press on the PC keyboard gives it.
 pc::BiosKey KeyFor(int seat, Control control);
@@ -33,14 +39,16 @@ int SeatOfColour(std::uint8_t colour);
 bool IsLethal(std::uint8_t colour);
 
 // The word a player's own program answers for `control` (docs/bot-protocol.md).
-inline constexpr std::string_view kControlWords[6] = {"up",    "down", "left",
-                                                      "right", "fast", "slow"};
+inline constexpr std::string_view kControlWords[6] = {"up",   "down", "right",
+                                                      "left", "fast", "slow"};
 inline std::string_view ControlWord(Control control) {
     return kControlWords[static_cast<std::size_t>(control)];
 }
 
 // Headings as controls, and the heading a turn may never take.
-Control ControlFor(Heading heading);
+constexpr Control ControlFor(Heading heading) {
+    return static_cast<Control>(heading);
+}
 Heading Reverse(Heading heading);
 inline constexpr int kDx[4] = {0, 0, 1, -1};
 inline constexpr int kDy[4] = {-1, 1, 0, 0};

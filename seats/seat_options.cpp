@@ -50,7 +50,7 @@ Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOption
         } else if (colon != std::string_view::npos) {
             const auto named = LevelNamed(level);
             if (!named) {
-                error = "--bot levels are random, easy, normal, hard and exec=COMMAND";
+                error = "--bot levels are " + LevelForms(", ", true);
                 return Taken::Bad;
             }
             bot.level = *named;
@@ -87,6 +87,11 @@ Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOption
         return Taken::Yes;
     }
     return Taken::No;
+}
+
+std::string SeatSynopsis(bool pads) {
+    return "[--bot N[:" + LevelForms("|", true) + "]]... [--bot-seed S]" +
+           (pads ? " [--pad N=M]..." : "");
 }
 
 void AddRecordedSeats(const SeatOptions& options, recording::Header& header) {

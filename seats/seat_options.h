@@ -36,8 +36,7 @@ Taken TakeSeatOption(std::string_view option, std::string_view value, SeatOption
 // and runs nothing.
 void AddRecordedSeats(const SeatOptions& options, recording::Header& header);
 
-// For a usage line.
-inline constexpr const char* kSeatUsage =
-    "[--bot N[:random|easy|normal|hard|exec=COMMAND]]... [--bot-seed S] [--pad N=M]...";
+// For a usage's synopsis: --bot with its levels and --bot-seed, and --pad when `pads`.
+std::string SeatSynopsis(bool pads);
 
 }  // namespace seats

@@ -14,15 +14,15 @@ namespace {
 bool stopAtExit = false;
 
 int Players(const ArenaView& view) {
-    return static_cast<int>(std::count_if(view.tracks.begin(), view.tracks.end(),
-                                          [](const Track& t) { return t.seen; }));
+    return static_cast<int>(std::count_if(view.cycles.begin(), view.cycles.end(),
+                                          [](const SeenCycle& t) { return t.seen; }));
 }
 
 // Whether every cycle still running is a built-in player of one level (see Bot::amongEquals).
 bool AmongEquals(const ArenaView& view) {
     std::optional<Level> level;
     for (int seat = 1; seat <= kSeatCount; ++seat) {
-        const Track& t = view.tracks[static_cast<std::size_t>(seat - 1)];
+        const SeenCycle& t = view.cycles[static_cast<std::size_t>(seat - 1)];
         if (!t.seen || !t.alive) continue;
         const auto bot = std::find_if(seating.bots.begin(), seating.bots.end(),
                                       [&](const Bot& b) { return b.seat == seat; });
@@ -37,8 +37,8 @@ bool AmongEquals(const ArenaView& view) {
 }  // namespace
 
 int Queued(const ArenaView& view) {
-    const auto alive = std::count_if(view.tracks.begin(), view.tracks.end(),
-                                     [](const Track& t) { return t.seen && t.alive; });
+    const auto alive = std::count_if(view.cycles.begin(), view.cycles.end(),
+                                     [](const SeenCycle& t) { return t.seen && t.alive; });
     return std::max(0, static_cast<int>(alive) - 1);
 }
 
@@ -72,7 +72,7 @@ void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWai
 }
 
 int KeySlack(const ArenaView& view, const pc::Video& video, int seat) {
-    const Track& t = view.tracks[static_cast<std::size_t>(seat - 1)];
+    const SeenCycle& t = view.cycles[static_cast<std::size_t>(seat - 1)];
     int x = t.x, y = t.y;
     for (int ticks = 1; ticks <= kUrgencyHorizon; ++ticks) {
         x += kDx[t.heading] * t.speed;
@@ -170,7 +170,7 @@ void Drive(const key_entry::Moment& moment) {
         std::array<int, kSeatCount> slack{};
         std::array<bool, kSeatCount> wanted{};
         for (int seat = 1; seat <= kSeatCount; ++seat) {
-            const Track& t = view.tracks[static_cast<std::size_t>(seat - 1)];
+            const SeenCycle& t = view.cycles[static_cast<std::size_t>(seat - 1)];
             slack[static_cast<std::size_t>(seat - 1)] =
                 t.seen && t.alive ? KeySlack(view, video, seat) : -1;
             wanted[static_cast<std::size_t>(seat - 1)] =

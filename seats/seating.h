@@ -20,7 +20,7 @@ struct BotSeat {
     BotSeat(int seatNumber, Level botLevel, std::string program = {})
         : seat(seatNumber), level(botLevel), command(std::move(program)) {}
     int seat = 1;
-    Level level = Level::Normal;
+    Level level = kUsualLevel;
     std::string command;  // Level::Exec: the player's program, a shell command
     bool operator==(const BotSeat&) const = default;
 };

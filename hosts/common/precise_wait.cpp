@@ -78,13 +78,4 @@ void WaitUntil(Clock::time_point deadline) {
     SpinUntil(deadline);
 }
 
-void WaitFor(Clock::duration duration) {
-    WaitUntil(Clock::now() + duration);
-}
-
-Clock::duration SleepLead() {
-    return std::chrono::duration_cast<Clock::duration>(
-        nanoseconds(leadNs.load(std::memory_order_relaxed)));
-}
-
 }  // namespace precise_wait

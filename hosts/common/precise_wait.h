@@ -10,13 +10,9 @@ using Clock = std::chrono::steady_clock;
 
 // Returns at `deadline` or within microseconds after it; sleeps for most of the wait.
 void WaitUntil(Clock::time_point deadline);
-void WaitFor(Clock::duration duration);
 
 // Returns at `deadline` by spinning all the way; the reference the precise wait is measured
 // against, and its last stretch.
 void SpinUntil(Clock::time_point deadline);
-
-// How long before a deadline the sleep currently ends.
-Clock::duration SleepLead();
 
 }  // namespace precise_wait

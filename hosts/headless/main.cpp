@@ -24,16 +24,10 @@
 #include "recording/processor.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
+#include "seats/levels.h"
 #include "seats/seat_options.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms N]\n"
-    "                         [--record FILE] [--frames N] [--final-shot FILE]\n"
-    "                         [--bot N[:random|easy|normal|hard|exec=COMMAND]]...\n"
-    "                         [--bot-seed S]\n"
-    "                         [--join HOST[:PORT]/ROOM [--seat N | --watch] [--name NAME]]\n";
 
 // A client whose picture disagreed with the room's starts again this many times at most.
 constexpr int kMostRestarts = 3;
@@ -47,8 +41,9 @@ bool ParseCount(const std::string& value, std::uint64_t& count) {
     return !value.empty() && ec == std::errc{} && end == value.data() + value.size();
 }
 
-// Every option takes a value; an unknown one is named as such, wherever it stands.
-bool KnownOption(const std::string& arg) {
+// The options that take a value (every other but --watch, --help and --version); an unknown one
+// is named as such, wherever it stands.
+bool TakesValue(const std::string& arg) {
     for (const char* known :
          {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record", "--final-shot", "--bot",
           "--bot-seed", "--pad", "--join", "--seat", "--name"})
@@ -84,8 +79,9 @@ bool ReadScriptText(const std::string& path, unsigned closedAtStart, std::string
     return true;
 }
 
-// What each option does, a row an option (a row with no option goes on from the one above).
-constexpr desktop::UsageLine kOptionLines[] = {
+// What each option does, a row an option (a row with no option goes on from the one above): those
+// of a run, the computer players' (desktop::BotLines), those of a room.
+constexpr desktop::UsageLine kRunLines[] = {
     {"--keys FILE", "the key script, or a recording, to run (- for standard input)"},
     {"--out DIR", "the folder for the shots and tones.log (made if missing; without it"},
     {"", "shots go to the current directory and no tones.log is written)"},
@@ -95,10 +91,8 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--record FILE", "record the run's keys to FILE"},
     {"--frames N", "write DIR/frame-MS.png every N ms of program time"},
     {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
-    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
-    {"", "random is the yardstick that turns at random)"},
-    {"", "LEVEL exec=COMMAND: a program of your own (docs/bot-protocol.md)"},
-    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
+};
+constexpr desktop::UsageLine kRoomLines[] = {
     {"--join HOST[:PORT]/ROOM", "play in a room of brimvolt-server (made if missing; the"},
     {"", "script's keys go to the room at their times; --bot seats bots in a new room)"},
     {"--seat N", "with --join: play cycle N"},
@@ -109,7 +103,13 @@ constexpr desktop::UsageLine kOptionLines[] = {
 };
 
 std::string Usage() {
-    return kUsage + desktop::OptionLines(kOptionLines);
+    const std::string indent(25, ' ');
+    return "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms "
+           "N]\n" +
+           indent + "[--record FILE] [--frames N] [--final-shot FILE]\n" + indent +
+           "[--bot N[:" + seats::LevelForms("|", true) + "]]...\n" + indent + "[--bot-seed S]\n" +
+           indent + "[--join HOST[:PORT]/ROOM [--seat N | --watch] [--name NAME]]\n" +
+           desktop::OptionLines({kRunLines, desktop::BotLines(), kRoomLines});
 }
 
 int Fail(const std::string& message) {
@@ -198,12 +198,16 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
 
 int main(int argc, char** argv) {
     const unsigned closedAtStart = desktop::GuardStandardStreams();
-    // --help and --version answer alone, in the place of any option (each takes a value).
-    for (int i = 1; i < argc; i += 2) {
+    // --help and --version answer alone, in the place of any option, up to an unknown one.
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") return desktop::PrintToStdout(Usage(), "headless");
         if (arg == "--version")
             return desktop::PrintToStdout(desktop::VersionText("brimvolt-headless"), "headless");
+        if (TakesValue(arg))
+            ++i;
+        else if (arg != "--watch")
+            break;
     }
     headless::Options options;
     seats::SeatOptions seatOptions;
@@ -221,7 +225,7 @@ int main(int argc, char** argv) {
             join.role = net::Role::Watch;
             continue;
         }
-        if (!KnownOption(arg)) return Fail("unknown option " + arg);
+        if (!TakesValue(arg)) return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
         if (value.empty() &&

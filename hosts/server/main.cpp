@@ -97,7 +97,6 @@ int RunRoom(int argc, char** argv) {
     options.name = argv[2];
     options.recordPath = argv[3];
     std::string why;
-    net::Hello parsed;
     const auto hello = net::ParseClientMessage(
         "hello 1 - " + options.name + " room player " + std::string(argv[4]), why);
     if (!hello) return 2;

@@ -27,12 +27,8 @@ constexpr FileOption kFileOptions[] = {
      "in a room, when each key went out and each picture showed (for reports)"},
 };
 
-// The rest of the usage, a row an option.
+// The rest of the usage after the computer players' (desktop::BotLines), a row an option.
 constexpr desktop::UsageLine kUsageLines[] = {
-    {"--bot N[:LEVEL]", "a computer player drives cycle N (LEVEL easy, normal or hard;"},
-    {"", "random is the yardstick that turns at random)"},
-    {"", "LEVEL exec=COMMAND: a program of your own (docs/bot-protocol.md)"},
-    {"--bot-seed S", "the computer players' seed (the same seed, the same game)"},
     {"--pad N=M", "gamepad M (counted from 1 as they are plugged in) drives cycle N"},
     {"--join HOST[:PORT]/ROOM", "play in room ROOM of a server (port 8787 by default), made if"},
     {"", "it does not exist; its maker owns it and may seat bots (--bot)"},
@@ -151,6 +147,8 @@ std::string Usage() {
     std::vector<desktop::UsageLine> lines;
     for (std::size_t i = 0; i < fileOptions.size(); ++i)
         lines.push_back({fileOptions[i].c_str(), kFileOptions[i].help});
+    const auto bots = desktop::BotLines();
+    lines.insert(lines.end(), bots.begin(), bots.end());
     lines.insert(lines.end(), std::begin(kUsageLines), std::end(kUsageLines));
     return desktop::UsageText("brimvolt [OPTION]...", lines);
 }

@@ -1,14 +1,12 @@
 // The simulated PC keyboard: the BIOS type-ahead buffer that the keyboard interrupt fills.
 //
-// A host pushes keys from whatever thread receives them; the program takes them on its own
-// thread. Like a PC's, the buffer holds 15 keys and drops what arrives while it is full.
+// Keys enter it only through the key-entry rule, inside the host calls, on the program's own
+// thread: nothing here is shared. Like a PC's, the buffer holds 15 keys and drops what arrives
+// while it is full.
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 namespace pc {
@@ -35,21 +33,14 @@ class Keyboard {
     // Ctrl-Break is not a key in the buffer: the keyboard interrupt only raises a flag that the
     // console services look at.
     void RaiseBreak();
-    bool BreakPending() const { return breakPending_.load(); }
-    void ClearBreak() { breakPending_.store(false); }
-
-    // Blocks until a key is waiting (or, when `orBreak`, until Ctrl-Break is pending too).
-    void WaitReady(bool orBreak);
-    // Wakes every waiter, for instance when a host shuts down.
-    void WakeAll();
+    bool BreakPending() const { return breakPending_; }
+    void ClearBreak() { breakPending_ = false; }
 
   private:
-    mutable std::mutex mutex_;
-    std::condition_variable ready_;
     std::array<BiosKey, kCapacity> keys_{};
     int head_ = 0;
     int count_ = 0;
-    std::atomic<bool> breakPending_{false};
+    bool breakPending_ = false;
 };
 
 }  // namespace pc

@@ -41,6 +41,24 @@ done <<TABLE
 --out;;--keys;$work/ok.keys|--out needs a file name
 TABLE
 
+# --help and --version answer wherever an option may stand, after options with a value or none.
+while IFS='|' read -r args first; do
+    [[ -z "$args" ]] && continue
+    IFS=';' read -r -a argv <<<"$args"
+    "$headless" "${argv[@]}" >"$work/stdout" 2>"$work/stderr"
+    code=$?
+    what="'${args//;/ }'"
+    ((code == 0)) || fail "$what: status $code, want 0: $(head -n1 "$work/stderr")"
+    [[ $(head -n1 "$work/stdout") == "$first"* && ! -s "$work/stderr" ]] ||
+        fail "$what: '$(head -n1 "$work/stdout")', want '$first...'"
+done <<TABLE
+--help|usage: brimvolt-headless
+--watch;--help|usage: brimvolt-headless
+--join;localhost/r;--watch;--help|usage: brimvolt-headless
+--keys;$work/ok.keys;--watch;--version|brimvolt-headless 
+--max-ms;5;--help;--bogus|usage: brimvolt-headless
+TABLE
+
 # The byte-order mark an editor may put first: the script and a recording made of it run as
 # without it.
 "$headless" --keys "$work/ok.keys" --out "$work/plain" --record "$work/plain.rec" >/dev/null 2>&1

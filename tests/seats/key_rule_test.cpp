@@ -69,17 +69,17 @@ TEST(KeyRule, SlackCountsTheTicksToTheFirstLethalPixelLandedOnAlikeForEverySeat)
     video.pixels[static_cast<std::size_t>(195 * pc::kScreenWidth + 100)] = 9;
     video.pixels[static_cast<std::size_t>(195 * pc::kScreenWidth + 300)] = 9;
     static seats::ArenaView view;
-    view.tracks[0] = {.seen = true, .alive = true, .x = 100, .y = 200, .heading = seats::kUp};
-    view.tracks[2] = view.tracks[0];
+    view.cycles[0] = {.seen = true, .alive = true, .x = 100, .y = 200, .heading = seats::kUp};
+    view.cycles[2] = view.cycles[0];
     EXPECT_EQ(seats::KeySlack(view, video, 1), 4);
     EXPECT_EQ(seats::KeySlack(view, video, 3), 4);  // its later keys are its own planning's
     // Fast, it lands on every other row and passes over (300, 195): nothing ahead of it.
-    view.tracks[0] = {.seen = true, .alive = true, .x = 300, .y = 200, .heading = seats::kUp};
+    view.cycles[0] = {.seen = true, .alive = true, .x = 300, .y = 200, .heading = seats::kUp};
     EXPECT_EQ(seats::KeySlack(view, video, 1), 4);
-    view.tracks[0].speed = 2;
+    view.cycles[0].speed = 2;
     EXPECT_EQ(seats::KeySlack(view, video, 1), seats::kUrgencyHorizon);
     // A wall is lethal like a trail.
-    view.tracks[0] = {.seen = true, .alive = true, .x = 637, .y = 300, .heading = seats::kRight};
+    view.cycles[0] = {.seen = true, .alive = true, .x = 637, .y = 300, .heading = seats::kRight};
     video.pixels[static_cast<std::size_t>(300 * pc::kScreenWidth + 638)] = 15;
     EXPECT_EQ(seats::KeySlack(view, video, 1), 0);
 }
@@ -115,7 +115,7 @@ TEST(KeyRule, CycleThreeTurnsOnlyWhereItCanRunTheTwoPixelsBeforeItsNextKeyActs) 
     static seats::ArenaView view;
     seats::Look(view, video);
     ASSERT_TRUE(view.inMatch);
-    view.tracks[2] = {.seen = true, .alive = true, .x = 200, .y = 99, .heading = seats::kLeft};
+    view.cycles[2] = {.seen = true, .alive = true, .x = 200, .y = 99, .heading = seats::kLeft};
     for (const std::uint64_t seed : {1, 2, 3}) {
         seats::Bot bot = seats::MakeBot(3, seats::Level::Normal, seed);
         EXPECT_EQ(seats::Decide(bot, view, video, 0), seats::Control::Up) << "seed " << seed;

@@ -1,6 +1,10 @@
 // The keys a seat presses and the options that seat computer players and pads.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "seats/levels.h"
 #include "seats/seat_keys.h"
 #include "seats/seat_options.h"
 
@@ -9,12 +13,12 @@ namespace {
 using seats::Control;
 
 TEST(SeatKeys, EachSeatPressesTheKeysOfItsCycle) {
-    // (character, scan code) in the order up, down, left, right, fast, slow.
+    // (character, scan code) in the order up, down, right, left, fast, slow.
     const pc::BiosKey expected[4][6] = {
-        {{'e', 0x12}, {'d', 0x20}, {'s', 0x1F}, {'f', 0x21}, {'q', 0x10}, {'a', 0x1E}},
-        {{'8', 0x48}, {'5', 0x4C}, {'4', 0x4B}, {'6', 0x4D}, {'0', 0x52}, {'.', 0x53}},
-        {{0, 0x48}, {0, 0x50}, {0, 0x4B}, {0, 0x4D}, {0, 0x52}, {0, 0x49}},
-        {{'i', 0x17}, {'k', 0x25}, {'j', 0x24}, {'l', 0x26}, {'m', 0x32}, {',', 0x33}},
+        {{'e', 0x12}, {'d', 0x20}, {'f', 0x21}, {'s', 0x1F}, {'q', 0x10}, {'a', 0x1E}},
+        {{'8', 0x48}, {'5', 0x4C}, {'6', 0x4D}, {'4', 0x4B}, {'0', 0x52}, {'.', 0x53}},
+        {{0, 0x48}, {0, 0x50}, {0, 0x4D}, {0, 0x4B}, {0, 0x52}, {0, 0x49}},
+        {{'i', 0x17}, {'k', 0x25}, {'l', 0x26}, {'j', 0x24}, {'m', 0x32}, {',', 0x33}},
     };
     for (int seat = 1; seat <= 4; ++seat)
         for (int c = 0; c < 6; ++c) {
@@ -49,6 +53,8 @@ TEST(SeatOptions, ReadsBotsAndPadsAndRefusesWhatMakesNoSense) {
         {{{"--bot", "5"}}, false},
         {{{"--bot", "0"}}, false},
         {{{"--bot", "2:brutal"}}, false},
+        {{{"--bot", "2:exec"}}, false},
+        {{{"--bot", "2:Hard"}}, false},
         {{{"--bot", ""}}, false},
         {{{"--bot", "2"}, {"--bot", "2:hard"}}, false},
         {{{"--bot", "1"}, {"--pad", "1=1"}}, false},
@@ -72,6 +78,25 @@ TEST(SeatOptions, ReadsBotsAndPadsAndRefusesWhatMakesNoSense) {
     EXPECT_EQ(options.bots, (std::vector<seats::BotSeat>{{3, seats::Level::Hard}}));
     EXPECT_EQ(options.pads, (std::vector<seats::PadSeat>{{1, 2}}));
     EXPECT_EQ(seats::TakeSeatOption("--keys", "x", options, error), seats::Taken::No);
+}
+
+// Each row of the level table is taken as --bot writes it and recorded under its name.
+TEST(SeatOptions, EveryLevelIsTakenByItsFormAndRecordedByItsName) {
+    for (const seats::LevelRow& row : seats::kLevels) {
+        std::string value = "1:" + std::string(row.form);
+        if (value.ends_with("=COMMAND")) value.replace(value.size() - 7, 7, "./bot");
+        seats::SeatOptions options;
+        std::string error;
+        ASSERT_EQ(seats::TakeSeatOption("--bot", value, options, error), seats::Taken::Yes)
+            << value << ": " << error;
+        EXPECT_EQ(options.bots.at(0).level, row.level) << value;
+        recording::Header header;
+        seats::AddRecordedSeats(options, header);
+        EXPECT_EQ(header.seats.at(0).value, row.name) << value;
+        EXPECT_EQ(seats::LevelNamed(row.name),
+                  row.builtIn ? std::optional(row.level) : std::nullopt)
+            << row.name;
+    }
 }
 
 }  // namespace

@@ -97,13 +97,13 @@ TEST(Seating, TheArenaViewFollowsEveryCycleAndThePeriodThroughTwoMatches) {
         if (view.ticksSinceWipe < 2) return;  // a turn in the wipe's tick shows only later
         for (int i = 0; i < playerCount; ++i) {
             const Cycle& cycle = cycles[static_cast<std::size_t>(i)];
-            const seats::Track& track = view.tracks[static_cast<std::size_t>(i)];
+            const seats::SeenCycle& seen = view.cycles[static_cast<std::size_t>(i)];
             if (cycle.crashed) continue;
-            ASSERT_TRUE(track.alive) << "cycle " << i + 1 << " at tick " << view.tick;
-            EXPECT_EQ(track.x, cycle.x) << "cycle " << i + 1 << " at tick " << view.tick;
-            EXPECT_EQ(track.y, cycle.y) << "cycle " << i + 1 << " at tick " << view.tick;
-            EXPECT_EQ(track.heading, static_cast<int>(cycle.heading) - 1);
-            EXPECT_EQ(track.speed, cycle.speed);
+            ASSERT_TRUE(seen.alive) << "cycle " << i + 1 << " at tick " << view.tick;
+            EXPECT_EQ(seen.x, cycle.x) << "cycle " << i + 1 << " at tick " << view.tick;
+            EXPECT_EQ(seen.y, cycle.y) << "cycle " << i + 1 << " at tick " << view.tick;
+            EXPECT_EQ(seats::GameCode(seen.heading), static_cast<int>(cycle.heading));
+            EXPECT_EQ(seen.speed, cycle.speed);
             ++checked;
         }
     };

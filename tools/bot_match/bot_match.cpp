@@ -42,7 +42,7 @@ void Referee(const key_entry::Moment& moment) {
 
 int Usage(const std::string& why) {
     std::cerr << "bot-match: " << why << "\nusage: brimvolt-bot-match --players N [--max-ticks T] "
-              << seats::kSeatUsage << '\n';
+              << seats::SeatSynopsis(true) << '\n';
     return 2;
 }
 

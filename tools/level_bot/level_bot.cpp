@@ -60,7 +60,7 @@ std::string_view Answer(std::uint64_t tick) {
 int main(int argc, char** argv) {
     const auto level = argc == 2 ? seats::LevelNamed(argv[1]) : std::nullopt;
     if (!level) {
-        std::cerr << "usage: brimvolt-level-bot random|easy|normal|hard\n";
+        std::cerr << "usage: brimvolt-level-bot " << seats::LevelForms("|", false) << '\n';
         return 2;
     }
     std::ios::sync_with_stdio(false);

@@ -102,16 +102,18 @@
     }
   });
 
-  // --- The seats: each cycle a person, a pad or a computer player; the address keeps them.
+  // --- The seats: each cycle a person, a pad or a computer player of a level from the program's
+  // level table (levels.js); the address keeps them.
+  const levels = window.brimvoltLevels;
   const params = new URLSearchParams(location.search);
   const seated = {};
   for (const [name, value] of params) {
     const cycle = Number.parseInt(value, 10);
-    if (name === "bot") seated[cycle] = "bot:" + (value.split(":")[1] || "normal");
+    if (name === "bot") seated[cycle] = "bot:" + (value.split(":")[1] || levels.usual);
     if (name === "pad") seated[cycle] = "pad:" + (value.split("=")[1] || "1");
   }
   const kChoices = [["person", t("person")], ["pad:1", t("pad") + " 1"], ["pad:2", t("pad") + " 2"],
-    ...["easy", "normal", "hard", "random"].map((l) => ["bot:" + l, `${t("computer")} (${t(l)})`])];
+    ...levels.list.map((l) => ["bot:" + l, `${t("computer")} (${t(l)})`])];
   for (const entry of window.brimvoltKeys) {
     const label = document.createElement("label");
     label.className = "seat-row";
