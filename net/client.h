@@ -49,7 +49,6 @@ bool Join(const JoinOptions& options, std::string& error, bool* refused = nullpt
 bool WaitForHeader(recording::Header& header, std::string& error);
 
 // The live replay as the key entry's source (after key_entry::Reset), from the stream's start.
-// Pins the recorded processor class (recording/processor.h), as every replay does.
 void InstallSource();
 
 // Any thread: a key press for the server.
