@@ -124,10 +124,6 @@ void SetProcessorClass(std::optional<std::int16_t> cpuClass) {
     run.cpuClass = cpuClass;
 }
 
-std::int16_t ThisProcessorClass() {
-    return ClassifyProcessor();
-}
-
 }  // namespace moments
 
 namespace host {

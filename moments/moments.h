@@ -28,9 +28,7 @@ void Reset(Timing timing);
 void MakeUpLateWait(std::uint32_t ms);
 
 // The processor class the program's probe finds (host::ProcessorClass): a replay's recorded one,
-// or nothing for this machine's own.
+// or nothing for this machine's own (cpuid's ClassifyProcessor).
 void SetProcessorClass(std::optional<std::int16_t> cpuClass);
-// This machine's processor class, as the program's probe would find it on its own.
-std::int16_t ThisProcessorClass();
 
 }  // namespace moments

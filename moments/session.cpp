@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cpuid/cpuid.h"
 #include "keyentry/key_entry.h"
 #include "moments/moments.h"
 #include "recording/player.h"
@@ -24,7 +25,7 @@ recording::Header StartSession(SessionStart start) {
         SetProcessorClass(header.cpuClass);
         recording::Play(std::move(start.replay->entries), start.replay->cut);
     } else {
-        header.cpuClass = ThisProcessorClass();
+        header.cpuClass = ClassifyProcessor();
         SetProcessorClass(header.cpuClass);
         seats::AddRecordedSeats(start.seats, header);
         if (start.installBots != nullptr)

@@ -5,7 +5,7 @@
 //
 //   net::client::Join(options, error)           // connect, hello, welcome (or a refusal)
 //   net::client::WaitForHeader(header, error)   // the room's recording header: clock, cpu, seats
-//   key_entry::Reset(); key_entry::SetStartTimeOfDay(header.startHundredths);
+//   moments::Reset(...); moments::JoinSession(header);   // the room's start and processor
 //   net::client::InstallSource();               // the stream becomes the key entry's source
 //   RunProgram();
 //
