@@ -17,7 +17,8 @@ struct SessionKeys {
 bool LoadSessionKeys(const Options& options, SessionKeys& keys);
 
 // After moments::Reset: starts the session (moments::StartSession: the recording's start time of
-// day or `localStart`, the replay or the bots) and its recording. False, having said why, when the recording cannot be made.
+// day or `localStart`, the replay or the bots) and its recording. False, having said why, when
+// the recording cannot be made.
 bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t localStart);
 
 }  // namespace window
