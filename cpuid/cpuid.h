@@ -1,4 +1,6 @@
 // Processor identification: classifies the processor once at start-up for the menu's label.
+// The processor is the platform's (host::ProcessorClass): this machine's, as ClassifyProcessor
+// finds it, or the one a replay was recorded on, so that every host draws the same menu.
 #pragma once
 
 #include <atomic>
@@ -9,6 +11,9 @@
 extern std::int16_t CpuClass;
 
 void IdentifyProcessor();
+
+// The class of the processor this runs on, by its instructions.
+std::int16_t ClassifyProcessor();
 
 #if defined(__x86_64__) && defined(__linux__)
 

@@ -8,10 +8,10 @@
 // the program spends blocked for a key. Between two host calls the program sees a buffer that
 // nothing else touches, so the list of (call, clock, entry) triples replays a session exactly.
 //
-// A host, at every one of those calls: BeginCall (for a wait, after AdvanceClock: a wait's moment
-// carries the clock at its end), then
-// EnterPosted, then Drive; while blocked for a key it moves the clock with SetClock and enters
-// what arrives with EnterPosted. Everything here but Post runs on the program's thread.
+// The host-call driver (moments/), at every one of those calls: BeginCall (for a wait, after
+// AdvanceClock: a wait's moment carries the clock at its end), then EnterPosted, then Drive; while
+// blocked for a key it moves the clock with SetClock and enters what arrives with EnterPosted.
+// Everything here but Post runs on the program's thread.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "platform/devices/machine.h"
-#include "recording/processor.h"
 
 namespace net::client {
 
@@ -187,7 +186,6 @@ void Connect() {
 }
 
 void EnterDue(const key_entry::Moment& now) {
-    recording::ApplyPinnedProcessorClass();
     std::vector<key_entry::Entry> due;
     {
         std::unique_lock lock(stream.mutex);
@@ -275,7 +273,6 @@ void InstallSource() {
     {
         std::lock_guard lock(stream.mutex);
         live::Rewind(stream.live);
-        recording::PinProcessorClass(stream.live.header.cpuClass);
     }
     key_entry::SetSource({.enterDue = &EnterDue, .nextClockInCall = &NextClockInCall});
 }

@@ -5,7 +5,7 @@
 //
 //   net::client::Join(options, error)           // connect, hello, welcome (or a refusal)
 //   net::client::WaitForHeader(header, error)   // the room's recording header: clock, cpu, seats
-//   key_entry::Reset(); key_entry::SetStartTimeOfDay(header.startHundredths);
+//   moments::Reset(...); moments::JoinSession(header);   // the room's start and processor
 //   net::client::InstallSource();               // the stream becomes the key entry's source
 //   RunProgram();
 //
@@ -49,7 +49,6 @@ bool Join(const JoinOptions& options, std::string& error, bool* refused = nullpt
 bool WaitForHeader(recording::Header& header, std::string& error);
 
 // The live replay as the key entry's source (after key_entry::Reset), from the stream's start.
-// Pins the recorded processor class (recording/processor.h), as every replay does.
 void InstallSource();
 
 // Any thread: a key press for the server.

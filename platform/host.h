@@ -1,6 +1,7 @@
 // What the platform services need from the host they run on: time, blocking, the speaker, files,
-// standard output and the process exit. Each host (the window, the headless runner, the browser)
-// defines these functions; the services and the program above them never see how.
+// standard output and the process exit. The host-call driver (moments/) defines the program's
+// inputs, the waits, blocks and polls among them; each host (the window, the headless runner, the
+// page, a server room) the rest. The services and the program above them never see how.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ void Speaker(int hz);
 
 // The time of day in hundredths of a second since midnight, as the PC clock keeps it.
 std::uint32_t TimeOfDayHundredths();
+
+// The class of the PC's processor, as the program's probe finds it (cpuid/cpuid.h): this
+// machine's, or the one a replayed session was recorded on.
+std::int16_t ProcessorClass();
 
 // Writes bytes to the process's standard output, unbuffered.
 void WriteStdout(std::string_view bytes);

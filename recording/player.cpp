@@ -1,7 +1,5 @@
 #include "recording/player.h"
 
-#include "recording/processor.h"
-
 namespace recording {
 
 namespace {
@@ -23,7 +21,6 @@ bool Due(const key_entry::Moment& at, const key_entry::Moment& now) {
 }
 
 void EnterDue(const key_entry::Moment& now) {
-    recording::ApplyPinnedProcessorClass();
     while (player.next < player.entries.size() && Due(player.entries[player.next].moment, now))
         key_entry::Enter(player.entries[player.next++].entry);
     // Past the last entry's call, a cut recording no longer knows what was pressed.

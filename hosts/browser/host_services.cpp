@@ -1,5 +1,6 @@
-// The host functions as the browser provides them. The program suspends only in here; keys posted
-// by the page's key handler meanwhile enter the buffer at the next host call, as on every host.
+// The page's face for the host-call driver, and the host functions the driver leaves to it. The
+// program suspends only in here; keys posted by the page's key handler meanwhile enter the buffer
+// at the next host call, as on every host.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -9,10 +10,9 @@
 #include "hosts/browser/online.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
+#include "moments/face.h"
 #include "platform/cp850.h"
-#include "platform/devices/machine.h"
 #include "platform/host.h"
-#include "recording/player.h"
 
 namespace browser {
 namespace {
@@ -23,14 +23,6 @@ void Suspend(double ms, std::uint64_t wakeClockMs) {
     ShowVideoNow();
     PageSleep(ms, static_cast<double>(wakeClockMs));
     pacing.Resumed(PageNow());
-}
-
-// A replay of a cut recording ends where the cut is: the page keeps the picture and says so.
-void StopIfCut() {
-    if (!recording::CutReached()) return;
-    ShowVideoNow();
-    PageReplayCut();
-    PagePark();
 }
 
 // In a room, the stream stopped before the program did: the page says why and the program ends
@@ -48,33 +40,22 @@ void StopIfCut() {
     host::Exit(net::kStatusMismatch);
 }
 
-// In a room, the entries of the call enter only while the picture agrees with the room's.
-void EnterFromRoom() {
-    key_entry::EnterPosted();
-    if (online::Apart()) Apart();
-}
-
-void EnterKeysNow() {
-    const key_entry::Moment now = key_entry::BeginCall();
-    // In a room the call passes once the stream has covered it.
-    if (online::Joined()) {
-        if (!online::AwaitCovered(now)) StreamStopped();
-        EnterFromRoom();
-    } else {
-        key_entry::EnterPosted();
-    }
-    StopIfCut();
-    key_entry::Drive();
-}
-
 }  // namespace
 }  // namespace browser
 
-namespace host {
+namespace moments::face {
 
 using browser::pacing;
 
-void WaitMilliseconds(std::uint32_t ms) {
+double Now() {
+    return browser::PageNow();
+}
+
+void SleepUntil(double realMs, std::uint64_t clockMs) {
+    browser::PageSleep(realMs - browser::PageNow(), static_cast<double>(clockMs));
+}
+
+void Pace(std::uint32_t ms, std::uint64_t untilMs) {
     const double now = browser::PageNow();
     double sleep = 0;
     if (!browser::online::Joined()) {
@@ -84,82 +65,78 @@ void WaitMilliseconds(std::uint32_t ms) {
         pacing.Blocked(now);
     } else if (ms != 0) {
         // A room's wait ends when the jitter buffer says.
-        const std::uint64_t until = key_entry::Now().clockMs + ms;
         sleep = pacing.WaitUntil(
-            browser::online::PlayoutDeadline(until, ms, pacing.LastWaitEnd(now)), now);
+            browser::online::PlayoutDeadline(untilMs, ms, pacing.LastWaitEnd(now)), now);
     }
-    if (sleep > 0 || pacing.MustYield(browser::PageNow()))
-        browser::Suspend(sleep, key_entry::Now().clockMs + ms);
-    key_entry::AdvanceClock(ms);
-    browser::EnterKeysNow();
+    if (sleep > 0 || pacing.MustYield(browser::PageNow())) browser::Suspend(sleep, untilMs);
 }
 
-void WaitForKey(bool orBreak) {
-    browser::EnterKeysNow();
-    auto ready = [orBreak] {
-        return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
-    };
-    if (ready()) return;
-    // An idle program's picture goes up at once; while blocked, the program clock runs with
-    // real time.
+void Show(Call call) {
+    if (call == Call::Poll && pacing.MustYield(browser::PageNow()))
+        browser::Suspend(0, key_entry::Now().clockMs);
+}
+
+void AtMoment(Call, const key_entry::Moment&) {}
+
+// An idle program's picture goes up at once; the time blocked was the player's, not owed to the
+// waits.
+void Blocked() {
     browser::ShowVideoNow();
-    if (browser::online::Joined()) {
-        // In a room the clock follows the server's through the block, and the keys come in the
-        // stream.
-        while (!ready()) {
-            std::uint64_t next = 0;
-            if (!browser::online::AwaitInBlock(key_entry::Now().call, key_entry::Now().clockMs,
-                                               next)) {
-                if (browser::online::Apart()) browser::Apart();
-                browser::StreamStopped();
-            }
-            key_entry::SetClock(next);
-            // The entries of one moment enter together, once the stream has covered it: the
-            // first may come before the others.
-            if (!browser::online::AwaitCovered(key_entry::Now())) browser::StreamStopped();
-            browser::EnterFromRoom();
-        }
-        pacing.Blocked(browser::PageNow());
-        return;
-    }
-    const double start = browser::PageNow();
-    const std::uint64_t startClock = key_entry::Now().clockMs;
-    // A replay waits until the recorded clock of the next entry of this call; when the recording
-    // has none, it has ended, and the page stays as it is.
-    while (key_entry::Replaying() && !ready()) {
-        const std::optional<std::uint64_t> next = key_entry::NextRecordedClock();
-        browser::StopIfCut();
-        if (!next) {
-            browser::PageAwaitKey();
-            continue;
-        }
-        const double due = start + static_cast<double>(std::max(*next, startClock) - startClock);
-        browser::PageSleep(due - browser::PageNow(), static_cast<double>(*next));
-        key_entry::SetClock(*next);
-        key_entry::EnterPosted();
-        browser::StopIfCut();
-    }
-    while (!ready()) {
-        browser::PageAwaitKey();
-        const double blocked = browser::PageNow() - start;
-        key_entry::SetClock(startClock + static_cast<std::uint64_t>(blocked));
-        key_entry::EnterPosted();
-    }
+}
+void Unblocked() {
     pacing.Blocked(browser::PageNow());
 }
 
-void PollKeyboard() {
-    if (pacing.MustYield(browser::PageNow())) browser::Suspend(0, key_entry::Now().clockMs);
-    browser::EnterKeysNow();
+void AwaitKeys() {
+    browser::PageAwaitKey();
 }
 
-void Speaker(int hz) {
-    browser::PageSpeaker(hz > 0 ? hz : 0, static_cast<double>(key_entry::Now().clockMs));
+bool InRoom() {
+    return browser::online::Joined();
 }
 
-std::uint32_t TimeOfDayHundredths() {
-    return key_entry::TimeOfDayHundredths();
+std::uint64_t RoomStep(const key_entry::Moment& now) {
+    std::uint64_t next = 0;
+    if (!browser::online::AwaitInBlock(now.call, now.clockMs, next)) {
+        if (browser::online::Apart()) browser::Apart();
+        browser::StreamStopped();
+    }
+    return next;
 }
+
+// The entries of one moment enter together, once the stream has covered it (the first may come
+// before the others), and only while the picture agrees with the room's.
+void RoomCovered(const key_entry::Moment& now) {
+    if (!browser::online::AwaitCovered(now)) browser::StreamStopped();
+}
+void RoomChecked() {
+    if (browser::online::Apart()) browser::Apart();
+}
+
+// The page keeps real time: a block never jumps the clock.
+std::optional<std::uint64_t> NextOwnKey() {
+    return std::nullopt;
+}
+void PassTo(std::uint64_t) {}
+
+// A replay that reached its recording's cut: the page keeps the picture and says so. One that
+// ended stays as it is.
+void NoMoreKeys(bool cut) {
+    if (!cut)
+        for (;;)
+            browser::PageAwaitKey();
+    browser::ShowVideoNow();
+    browser::PageReplayCut();
+    browser::PagePark();
+}
+
+void Play(int hz, std::uint64_t clockMs) {
+    browser::PageSpeaker(hz > 0 ? hz : 0, static_cast<double>(clockMs));
+}
+
+}  // namespace moments::face
+
+namespace host {
 
 void WriteStdout(std::string_view bytes) {
     // The page shows text as Unicode; control bytes (the line ends) pass as they are.

@@ -13,8 +13,9 @@
 #include "hosts/browser/online.h"
 #include "hosts/browser/pacing.h"
 #include "keyentry/key_entry.h"
+#include "moments/moments.h"
+#include "moments/session.h"
 #include "recording/player.h"
-#include "recording/processor.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
 #include "seats/seat_options.h"
@@ -198,7 +199,7 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
     if (join.name.empty())
         join.name = join.role == net::Role::Seat ? "seat-" + std::to_string(join.seat) : "player";
     join.bots = seatOptions.bots;  // seated by the server, when this page makes the room
-    key_entry::Reset();
+    moments::Reset(moments::Timing::RealTime);
     recording::Header header;
     std::string error;
     bool refused = false;
@@ -207,7 +208,7 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
         browser::PageExited(refused ? net::kStatusRefused : net::kStatusServerGone);
         browser::PagePark();
     }
-    key_entry::SetStartTimeOfDay(header.startHundredths);
+    moments::JoinSession(header);
     session = recording::HeaderText(header);
     sessionCut = false;
     key_entry::SetObserver(TellPage);
@@ -230,37 +231,25 @@ int main(int argc, char** argv) {
     if (!ReadOptions(argc, argv, seatOptions, clock, join, replay, error)) Refuse(error);
     if (join) PlayRoom(*join, seatOptions);
 
-    key_entry::Reset();
-    recording::Header header{.startHundredths = clock ? *clock : browser::PageTimeOfDay(),
-                             .startGiven = true};
+    moments::Reset(moments::Timing::RealTime);
+    moments::SessionStart start{.timeOfDay = browser::PageTimeOfDay(), .clock = clock};
 #if BRIM_BROWSER_SEATS
+    // A replay enters the recorded keys, the bots' among them, at their recorded moments; its
+    // start time of day stands unless the address names one, as --clock does on the desktop.
+    recording::Recording played;
     if (replay) {
-        // A replay enters the recorded keys, the bots' among them, at their recorded moments, and
-        // shows the recorded processor class.
-        recording::Recording played;
         recording::ReadError readError;
         if (!recording::ReadRecordingOnly(browser::PageReplayText(), played, readError))
             Refuse("the recording, line " + std::to_string(readError.line) + ": " +
                    readError.message);
-        // Its start time of day, unless the address names one, as --clock does on the desktop.
-        if (played.header.startGiven && !clock)
-            header.startHundredths = played.header.startHundredths;
-        header.seats = played.header.seats;
-        header.cpuClass = played.header.cpuClass;
-        recording::PinProcessorClass(played.header.cpuClass);
-        recording::Play(std::move(played.entries), played.cut);
+        start.replay = &played;
         browser::PageUseReplayClock();
     }
+    start.installBots = &seats::InstallBots;
 #endif
-    key_entry::SetStartTimeOfDay(header.startHundredths);
-    if (!replay) {
-        header.cpuClass = recording::ProbeProcessorClass();
-        seats::AddRecordedSeats(seatOptions, header);
-#if BRIM_BROWSER_SEATS
-        seats::InstallBots(seatOptions.bots, seatOptions.seed);
-#endif
-        browser::SetUpGamepads(seatOptions);
-    }
+    start.seats = seatOptions;
+    const recording::Header header = moments::StartSession(start);
+    if (!replay) browser::SetUpGamepads(seatOptions);
     session = recording::HeaderText(header);
     sessionCut = false;
     key_entry::SetObserver(TellPage);

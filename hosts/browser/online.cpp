@@ -7,7 +7,6 @@
 
 #include "net/live_replay.h"
 #include "platform/devices/machine.h"
-#include "recording/processor.h"
 
 namespace browser::online {
 
@@ -114,7 +113,6 @@ EM_BOOL Failed(int, const EmscriptenWebSocketErrorEvent*, void*) {
 }
 
 void EnterDue(const key_entry::Moment& now) {
-    recording::ApplyPinnedProcessorClass();
     if (link.apart) return;
     if (const auto mine = net::live::Disagreement(stream, now.call, pc::machine.video)) {
         Send(net::live::MismatchLine(now.call, *mine));
@@ -190,7 +188,6 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
 
 void InstallSource() {
     net::live::Rewind(stream);
-    recording::PinProcessorClass(stream.header.cpuClass);
     key_entry::SetSource({.enterDue = &EnterDue, .nextClockInCall = &NextClockInCall});
 }
 

@@ -1,6 +1,6 @@
 #include <signal.h>
 
-#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -10,10 +10,11 @@
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "keyentry/key_entry.h"
+#include "moments/face.h"
+#include "moments/moments.h"
 #include "net/client.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
-#include "recording/player.h"
 
 namespace headless {
 
@@ -111,20 +112,6 @@ void WriteFramesBefore(std::uint64_t until) {
     Stop(kStatusTimeLimit);
 }
 
-// A replay of a cut recording ends where the cut is: past it, the keys are not known.
-void StopIfCut() {
-    if (!recording::CutReached()) return;
-    std::fprintf(stderr, "headless: %s was cut short here; the replay ends where it does\n",
-                 runner.options.keysName.c_str());
-    Stop(kStatusNoMoreKeys);
-}
-
-// Every host call: the keys due now enter, a replay may reach its cut.
-void EnterDue() {
-    key_entry::EnterPosted();
-    StopIfCut();
-}
-
 }  // namespace
 
 bool Start(const Options& options, Script script) {
@@ -139,7 +126,7 @@ bool Start(const Options& options, Script script) {
     if (!options.writeTones) runner.tones = {};
     pc::machine.keyboard.Clear();
     pc::machine.keyboard.ClearBreak();
-    key_entry::Reset();
+    moments::Reset(moments::Timing::ProgramClock);
     key_entry::SetStartTimeOfDay(options.clockStartHundredths);
     return true;
 }
@@ -178,86 +165,83 @@ int InterruptSignal() {
 
 }  // namespace headless
 
-namespace host {
+namespace moments::face {
 
 using headless::runner;
 
+// The runner keeps no real time: its waits take none, and a block jumps the program clock.
+double Now() {
+    return 0;
+}
+void SleepUntil(double, std::uint64_t) {}
+void AwaitKeys() {}
+
 // Every host call is a moment at which keys enter the buffer: the script's keys timed up to the
 // clock, then a recording's entries due, then the seat drivers'.
-void WaitMilliseconds(std::uint32_t ms) {
+void Pace(std::uint32_t, std::uint64_t untilMs) {
     headless::StopIfInterrupted();
-    const std::uint64_t now = headless::Now();
-    const std::uint64_t until = now > UINT64_MAX - ms ? UINT64_MAX : now + ms;
-    if (until > runner.options.maxMs) headless::StopAtTimeLimit();
-    headless::WriteFramesBefore(until);
-    key_entry::AdvanceClock(ms);
-    key_entry::BeginCall();
-    headless::CarryUntil(until);
-    headless::EnterDue();
-    key_entry::Drive();
+    if (untilMs > runner.options.maxMs) headless::StopAtTimeLimit();
+    headless::WriteFramesBefore(untilMs);
 }
 
-void WaitForKey(bool orBreak) {
+void Show(Call) {
     headless::StopIfInterrupted();
-    auto ready = [orBreak] {
-        return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
-    };
-    key_entry::BeginCall();
-    headless::CarryUntil(headless::Now());
-    headless::EnterDue();
-    key_entry::Drive();
-    // In a room the clock follows the server's through the block, and the script's keys go out
-    // as it reaches their times.
-    while (runner.options.joined && !ready()) {
-        headless::StopIfInterrupted();
-        const net::client::BlockStep step = net::client::WaitInBlock(
-            key_entry::Now().call, headless::Now(), std::chrono::milliseconds(100));
-        if (step.clockMs > runner.options.maxMs) headless::StopAtTimeLimit();
-        headless::WriteFramesBefore(step.clockMs);
-        headless::CarryUntil(step.clockMs);
-        key_entry::SetClock(step.clockMs);
-        headless::EnterDue();
-    }
-    // Blocked: the clock jumps to whichever comes first, the script's next event or the
-    // recording's next entry of this call.
-    while (!ready()) {
-        const std::optional<std::uint64_t> recorded = key_entry::NextRecordedClock();
-        const bool scripted = runner.next < runner.script.events.size();
-        if (!scripted && !recorded) {
-            headless::StopIfCut();
-            std::fputs("headless: no more keys\n", stderr);
-            headless::Stop(headless::kStatusNoMoreKeys);
-        }
-        const std::uint64_t scriptNext = scripted ? runner.script.events[runner.next].timeMs : 0;
-        const std::uint64_t next = scripted && recorded ? std::min(scriptNext, *recorded)
-                                   : scripted           ? scriptNext
-                                                        : *recorded;
-        if (next > runner.options.maxMs) headless::StopAtTimeLimit();
-        headless::WriteFramesBefore(next);
-        headless::CarryUntil(next);
-        key_entry::SetClock(next);
-        headless::EnterDue();
-    }
 }
 
-void PollKeyboard() {
-    headless::StopIfInterrupted();
-    key_entry::BeginCall();
-    headless::CarryUntil(headless::Now());
-    headless::EnterDue();
-    key_entry::Drive();
+void AtMoment(Call, const key_entry::Moment& moment) {
+    headless::CarryUntil(moment.clockMs);
 }
 
-void Speaker(int hz) {
+void Blocked() {}
+void Unblocked() {}
+
+bool InRoom() {
+    return runner.options.joined;
+}
+
+// In a room the clock follows the server's through a block, and the script's keys go out as it
+// reaches their times.
+std::uint64_t RoomStep(const key_entry::Moment& now) {
+    headless::StopIfInterrupted();
+    return net::client::WaitInBlock(now.call, now.clockMs, std::chrono::milliseconds(100)).clockMs;
+}
+
+// The client's stream blocks in its own source until it covers the moment, and stops the
+// program when the picture differs (net::client::StreamStopped).
+void RoomCovered(const key_entry::Moment&) {}
+void RoomChecked() {}
+
+std::optional<std::uint64_t> NextOwnKey() {
+    if (runner.next == runner.script.events.size()) return std::nullopt;
+    return runner.script.events[runner.next].timeMs;
+}
+
+void PassTo(std::uint64_t clockMs) {
+    if (clockMs > runner.options.maxMs) headless::StopAtTimeLimit();
+    headless::WriteFramesBefore(clockMs);
+    headless::CarryUntil(clockMs);
+}
+
+// A replay of a cut recording ends where the cut is: past it, the keys are not known.
+void NoMoreKeys(bool cut) {
+    if (cut)
+        std::fprintf(stderr, "headless: %s was cut short here; the replay ends where it does\n",
+                     runner.options.keysName.c_str());
+    else
+        std::fputs("headless: no more keys\n", stderr);
+    headless::Stop(headless::kStatusNoMoreKeys);
+}
+
+void Play(int hz, std::uint64_t clockMs) {
     if (runner.tones.fd < 0) return;
-    const std::string ms = std::to_string(headless::Now());
+    const std::string ms = std::to_string(clockMs);
     desktop::AppendLine(runner.tones,
                         hz > 0 ? ms + " on " + std::to_string(hz) + "\n" : ms + " off\n");
 }
 
-std::uint32_t TimeOfDayHundredths() {
-    return key_entry::TimeOfDayHundredths();
-}
+}  // namespace moments::face
+
+namespace host {
 
 void WriteStdout(std::string_view bytes) {
     desktop::WriteToStdout(bytes);

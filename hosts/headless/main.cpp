@@ -10,18 +10,20 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "game/program.h"
 #include "hosts/common/desktop_io.h"
+#include "hosts/common/restarts.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/common/usage.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
+#include "moments/session.h"
 #include "net/client.h"
 #include "platform/devices/machine.h"
 #include "recording/player.h"
-#include "recording/processor.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "seats/levels.h"
@@ -29,8 +31,6 @@
 
 namespace {
 
-// A client whose picture disagreed with the room's starts again this many times at most.
-constexpr int kMostRestarts = 3;
 
 // A script and a recording arrive by the same option; they share the recordings' limit.
 constexpr std::size_t kScriptCeiling = recording::kSizeLimit;
@@ -149,6 +149,7 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
         net::client::Close(std::chrono::milliseconds(0));
         return headless::kStatusBadScript;
     }
+    moments::JoinSession(header);
     net::client::InstallSource();
     int code = 0;
     bool restart = false;
@@ -169,11 +170,8 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
     const bool recorded =
         net::client::Close(std::chrono::milliseconds(interrupted || restart ? 0 : 3000));
     if (restart) {
-        const char* before = std::getenv("BRIM_JOIN_RESTARTS");
-        const int restarts = before != nullptr ? std::atoi(before) : 0;
-        if (restarts < kMostRestarts) {
+        if (restarts::MayStartAgain()) {
             std::cerr << "headless: the picture differs from the room's; starting again\n";
-            setenv("BRIM_JOIN_RESTARTS", std::to_string(restarts + 1).c_str(), 1);
             execv("/proc/self/exe", argv);
         }
         std::cerr << "headless: the picture keeps differing from the room's\n";
@@ -309,8 +307,6 @@ int main(int argc, char** argv) {
         if (!maxMsGiven) options.maxMs = ~std::uint64_t{0};
         return Join(options, std::move(script), join, finalShotPath, argv);
     }
-    if (recorded.header.startGiven && !clockGiven)
-        options.clockStartHundredths = recorded.header.startHundredths;
     // A replay runs to the recording's end; the time limit guards scripts that never end.
     if (recorded.isRecording && !maxMsGiven) options.maxMs = UINT64_MAX;
     options.keysName = keysPath == "-" ? "standard input" : source;
@@ -318,23 +314,15 @@ int main(int argc, char** argv) {
         std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
         return headless::kStatusBadScript;
     }
-    // A replay enters the bots' recorded keys; the bots themselves play only in a live run.
-    // A replay shows the recorded processor class; a new recording names this machine's.
-    if (recorded.isRecording) {
-        recording::PinProcessorClass(recorded.header.cpuClass);
-        recording::Play(std::move(recorded.entries), recorded.cut);
-    } else {
-        seats::InstallBots(seatOptions.bots, seatOptions.seed);
-        recorded.header.cpuClass = recording::ProbeProcessorClass();
-    }
-    if (!recordPath.empty()) {
-        // A replay recorded again keeps the seats it was made with.
-        recording::Header header = recorded.header;
-        if (!recorded.isRecording) seats::AddRecordedSeats(seatOptions, header);
-        header.startHundredths = options.clockStartHundredths;
-        std::string why;
-        if (!recording::StartRecording(recordPath, header, why)) return Fail(why);
-    }
+    const recording::Header header = moments::StartSession(
+        {.replay = recorded.isRecording ? &recorded : nullptr,
+         .timeOfDay = options.clockStartHundredths,
+         .clock = clockGiven ? std::optional(options.clockStartHundredths) : std::nullopt,
+         .seats = seatOptions,
+         .installBots = &seats::InstallBots});
+    std::string why;
+    if (!recordPath.empty() && !recording::StartRecording(recordPath, header, why))
+        return Fail(why);
     int code = 0;
     headless::CatchInterrupts();
     try {

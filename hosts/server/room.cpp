@@ -8,17 +8,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 
 #include "game/program.h"
 #include "hosts/common/desktop_io.h"
 #include "hosts/common/precise_wait.h"
 #include "hosts/common/program_folder.h"
+#include "hosts/common/real_time.h"
 #include "keyentry/key_entry.h"
+#include "moments/face.h"
+#include "moments/moments.h"
+#include "moments/session.h"
 #include "net/protocol.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
-#include "recording/processor.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "seats/arena_view.h"
@@ -29,8 +31,6 @@ namespace room {
 
 namespace {
 
-// A late wait is made up by the next ones up to this much, as in the window.
-constexpr auto kMaxMadeUp = std::chrono::milliseconds(100);
 // A program that makes host calls without waiting flushes its lines this often.
 constexpr auto kFlushEvery = std::chrono::milliseconds(10);
 
@@ -47,8 +47,7 @@ struct Room {
     std::string in;        // what came from the server, up to a whole line
     key_entry::Moment at;  // the last `at` sent
     bool atSent = false;
-    bool begun = false;  // the program has begun its first host call
-    precise_wait::Clock::duration lateness{};
+    bool begun = false;                         // the program has begun its first host call
     precise_wait::Clock::time_point flushed{};  // the last Flush
 };
 
@@ -125,7 +124,7 @@ void TakeLine(std::string_view line) {
     key_entry::Entry entry = message->key;
     entry.origin = key_entry::Origin::Keyboard;
     entry.seat = seat;
-    if (MayPress(seat, owner, entry)) key_entry::Enter(entry);
+    if (MayPress(seat, owner, entry)) key_entry::Post(entry);
 }
 
 // Waits up to `timeoutMs` for the server to send something.
@@ -135,7 +134,7 @@ void AwaitInput(int timeoutMs) {
     if (::poll(&p, 1, timeoutMs) < 0 && errno == EINTR && stopSignal != 0) throw Stopped{0};
 }
 
-// Takes in what the server has sent and enters the keys now.
+// Takes in what the server has sent; its keys enter at the next EnterPosted.
 void TakeInput() {
     if (stopSignal != 0) throw Stopped{0};
     for (;;) {
@@ -154,31 +153,6 @@ void TakeInput() {
     }
 }
 
-// The moment a call begins: its hash now and then (and at every block for a key: a menu or an
-// outcome screen that differs shows there), then the keys that have come, then the bots.
-void BeginCall(bool block) {
-    const key_entry::Moment moment = key_entry::BeginCall();
-    state.begun = true;
-    if (block || moment.call % net::kHashEvery == 0)
-        state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
-    TakeInput();
-    key_entry::Drive();
-    // A program that does not wait (a match at delay 0) still tells how far it has got.
-    if (!block && precise_wait::Clock::now() - state.flushed > kFlushEvery) Flush();
-}
-
-std::uint32_t LocalTimeOfDay() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto hundredths =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 %
-        100;
-    return static_cast<std::uint32_t>(
-        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + hundredths);
-}
-
 }  // namespace
 
 int Run(const RoomOptions& options) {
@@ -191,17 +165,12 @@ int Run(const RoomOptions& options) {
     sigaction(SIGINT, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    key_entry::Reset();
-    key_entry::SetStartTimeOfDay(LocalTimeOfDay());
-    recording::Header header;
-    header.startHundredths = key_entry::StartTimeOfDay();
-    header.startGiven = true;
-    header.cpuClass = recording::ProbeProcessorClass();
-    seats::SeatOptions seated;
-    seated.bots = options.bots;
-    seated.seed = options.botSeed;
-    seats::AddRecordedSeats(seated, header);
-    seats::InstallBots(options.bots, options.botSeed);
+    moments::Reset(moments::Timing::RealTime);
+    moments::SessionStart start{.timeOfDay = real_time::LocalTimeOfDay(),
+                                .installBots = &seats::InstallBots};
+    start.seats.bots = options.bots;
+    start.seats.seed = options.botSeed;
+    const recording::Header header = moments::StartSession(start);
     key_entry::SetObserver(&Observe);
     state.file = std::fopen(options.recordPath.c_str(), "wx");
     if (state.file == nullptr)
@@ -226,54 +195,74 @@ int Run(const RoomOptions& options) {
 
 }  // namespace room
 
-namespace host {
+namespace moments::face {
 
 using room::state;
 
-void WaitMilliseconds(std::uint32_t ms) {
+double Now() {
+    return real_time::NowMs();
+}
+
+void SleepUntil(double realMs, std::uint64_t) {
+    real_time::SleepUntilMs(realMs);
+}
+
+// Everything written so far goes to the server before the program waits.
+void Pace(std::uint32_t ms, std::uint64_t) {
     room::Flush();
-    if (ms != 0) {
-        const auto deadline =
-            precise_wait::Clock::now() - state.lateness + std::chrono::milliseconds(ms);
-        precise_wait::WaitUntil(deadline);
-        const auto late = precise_wait::Clock::now() - deadline;
-        state.lateness = late < room::kMaxMadeUp ? late : precise_wait::Clock::duration{};
-    }
-    key_entry::AdvanceClock(ms);
-    room::BeginCall(false);
+    if (ms != 0) MakeUpLateWait(ms);
 }
 
-void WaitForKey(bool orBreak) {
-    state.lateness = {};
-    room::BeginCall(true);
-    auto ready = [orBreak] {
-        return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
-    };
-    // While blocked, the program clock runs with real time, and the clients hear how far.
-    const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t startClock = key_entry::Now().clockMs;
-    while (!ready()) {
+// A program that does not wait (a match at delay 0) still tells how far it has got.
+void Show(Call call) {
+    if (call == Call::Poll && precise_wait::Clock::now() - state.flushed > room::kFlushEvery)
         room::Flush();
-        room::AwaitInput(static_cast<int>(net::kBlockProgressMs));
-        const auto blocked = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
-        key_entry::SetClock(startClock + static_cast<std::uint64_t>(blocked.count()));
-        // An `at` has told the clients that nothing more enters up to its clock in this call.
-        if (state.atSent && state.at.call == key_entry::Now().call)
-            key_entry::SetClock(state.at.clockMs + 1);
-        room::TakeInput();
-    }
 }
 
-void PollKeyboard() {
-    room::BeginCall(false);
+// The moment a call begins: its hash now and then (and at every block for a key: a menu or an
+// outcome screen that differs shows there), then the keys that have come.
+void AtMoment(Call call, const key_entry::Moment& moment) {
+    state.begun = true;
+    if (call == Call::Block || moment.call % net::kHashEvery == 0)
+        state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
+    room::TakeInput();
 }
 
-void Speaker(int) {}
+void Blocked() {}
+void Unblocked() {}
 
-std::uint32_t TimeOfDayHundredths() {
-    return key_entry::TimeOfDayHundredths();
+// While blocked, the program clock runs with real time, and the clients hear how far. An `at`
+// has told them that nothing more enters up to its clock in this call.
+void AwaitKeys() {
+    room::Flush();
+    room::AwaitInput(static_cast<int>(net::kBlockProgressMs));
+    if (state.atSent && state.at.call == key_entry::Now().call)
+        key_entry::SetClock(state.at.clockMs + 1);
+    room::TakeInput();
 }
+
+// The room's program is the room's authority: it plays no stream and no recording.
+bool InRoom() {
+    return false;
+}
+std::uint64_t RoomStep(const key_entry::Moment& now) {
+    return now.clockMs;
+}
+void RoomCovered(const key_entry::Moment&) {}
+void RoomChecked() {}
+std::optional<std::uint64_t> NextOwnKey() {
+    return std::nullopt;
+}
+void PassTo(std::uint64_t) {}
+void NoMoreKeys(bool) {
+    throw room::Stopped{0};
+}
+
+void Play(int, std::uint64_t) {}
+
+}  // namespace moments::face
+
+namespace host {
 
 void WriteStdout(std::string_view) {}
 

@@ -1,31 +1,25 @@
-// The host functions as the window provides them, called on the game thread.
+// The window's face for the host-call driver, and the host functions the driver leaves to it; all
+// called on the game thread.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "hosts/common/desktop_io.h"
-#include "hosts/common/precise_wait.h"
 #include "hosts/common/program_folder.h"
+#include "hosts/common/real_time.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/online.h"
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
 #include "keyentry/key_entry.h"
-#include "platform/devices/machine.h"
+#include "moments/face.h"
+#include "moments/moments.h"
+#include "net/client.h"
 #include "platform/host.h"
-#include "recording/player.h"
 
 namespace {
-
-// Beyond this a late wait (the machine stalled) is not made up: the game carries on from now.
-constexpr auto kMaxMadeUp = std::chrono::milliseconds(100);
-
-bool KeyReady(bool orBreak) {
-    return !pc::machine.keyboard.Empty() || (orBreak && pc::machine.keyboard.BreakPending());
-}
 
 // A room's live replay: while far behind the room, no waits, no pictures and no sound (the
 // speaker takes up the program's last tone when it catches up).
@@ -37,117 +31,95 @@ void CaughtUp() {
     silencedHz = -1;
 }
 
-// A replay of a cut recording ends where the cut is: the window stays as it is until closed.
-void StopIfCut() {
-    if (!recording::CutReached()) return;
-    std::fprintf(stderr, "brimvolt: %s was cut short here; the replay ends where it does\n",
-                 window::state.replayName.c_str());
+}  // namespace
+
+namespace moments::face {
+
+double Now() {
+    return real_time::NowMs();
+}
+
+void SleepUntil(double realMs, std::uint64_t) {
+    real_time::SleepUntilMs(realMs);
+}
+
+// Keys from the window wait in the key entry's inbox and enter the buffer only at the calls, as
+// on every host.
+void Pace(std::uint32_t ms, std::uint64_t untilMs) {
+    if (!window::online::Active()) {
+        window::PublishFrame(ms != 0);
+        if (ms != 0) MakeUpLateWait(ms);
+        return;
+    }
+    // The picture shows as soon as the program has drawn it; the wait then ends when the jitter
+    // buffer says.
+    window::state.fastForwarding = window::online::FastForwarding(untilMs);
+    if (window::state.fastForwarding) return;
+    CaughtUp();
+    window::PublishFrame(ms != 0);
+    if (ms != 0) window::online::NoteFrame();
+    window::online::WaitForPlayout(untilMs, ms);
+}
+
+void Show(Call call) {
+    if (!window::state.fastForwarding) window::PublishFrame(call == Call::Block);
+}
+
+void AtMoment(Call, const key_entry::Moment&) {}
+
+void Blocked() {}
+
+void Unblocked() {
+    if (window::online::Active()) window::online::BlockEnded();
+}
+
+void AwaitKeys() {
+    key_entry::WaitForPosted(1000);
+}
+
+bool InRoom() {
+    return window::online::Active();
+}
+
+std::uint64_t RoomStep(const key_entry::Moment& now) {
+    return net::client::WaitInBlock(now.call, now.clockMs, std::chrono::milliseconds(100)).clockMs;
+}
+
+// The desktop client's stream blocks in its own source until it covers the moment, and stops the
+// program when the picture differs (net::client::StreamStopped).
+void RoomCovered(const key_entry::Moment&) {}
+void RoomChecked() {}
+
+// The window keeps real time: a block never jumps the clock.
+std::optional<std::uint64_t> NextOwnKey() {
+    return std::nullopt;
+}
+void PassTo(std::uint64_t) {}
+
+// A replay that ended, or reached its recording's cut: the window stays as it is until closed.
+void NoMoreKeys(bool cut) {
+    if (cut)
+        std::fprintf(stderr, "brimvolt: %s was cut short here; the replay ends where it does\n",
+                     window::state.replayName.c_str());
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-// Every host call: the keys due now enter, a replay may reach its cut.
-void EnterDue() {
-    key_entry::EnterPosted();
-    StopIfCut();
-}
-
-}  // namespace
-
-namespace host {
-
-// Keys from the window wait in the key entry's inbox and enter the buffer only at these calls,
-// as on every host.
-void WaitMilliseconds(std::uint32_t ms) {
-    if (window::online::Active()) {
-        // The picture shows as soon as the program has drawn it; the wait then ends when the
-        // jitter buffer says.
-        const std::uint64_t until = key_entry::Now().clockMs + ms;
-        window::state.fastForwarding = window::online::FastForwarding(until);
-        if (!window::state.fastForwarding) {
-            CaughtUp();
-            window::PublishFrame(ms != 0);
-            if (ms != 0) window::online::NoteFrame();
-            window::online::WaitForPlayout(until, ms);
-        }
-    } else {
-        window::PublishFrame(ms != 0);
-    }
-    if (ms != 0 && !window::online::Active()) {
-        // A wait that came back late is made up by the next one (within reason), so that real
-        // time keeps step with the program clock.
-        const auto deadline =
-            precise_wait::Clock::now() - window::state.waitLateness + std::chrono::milliseconds(ms);
-        precise_wait::WaitUntil(deadline);
-        const auto late = precise_wait::Clock::now() - deadline;
-        window::state.waitLateness = late < kMaxMadeUp ? late : precise_wait::Clock::duration{};
-    }
-    key_entry::AdvanceClock(ms);
-    key_entry::BeginCall();
-    EnterDue();
-    key_entry::Drive();
-}
-
-void WaitForKey(bool orBreak) {
-    if (!window::state.fastForwarding) window::PublishFrame(true);
-    window::state.waitLateness = {};
-    key_entry::BeginCall();
-    EnterDue();
-    key_entry::Drive();
-    // In a room the clock follows the room's through the block.
-    if (window::online::Active()) {
-        window::online::WaitInBlock(&KeyReady, orBreak);
-        return;
-    }
-    auto ready = [orBreak] { return KeyReady(orBreak); };
-    // While blocked, the program clock runs with real time.
-    const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t startClock = key_entry::Now().clockMs;
-    // A replay waits, in real time, until the recorded clock of the next entry of this call;
-    // when the recording has none, it has ended, and the window stays as it is.
-    while (key_entry::Replaying() && !ready()) {
-        const std::optional<std::uint64_t> next = key_entry::NextRecordedClock();
-        StopIfCut();
-        if (!next) {
-            std::this_thread::sleep_for(std::chrono::hours(1));
-            continue;
-        }
-        std::this_thread::sleep_until(
-            start + std::chrono::milliseconds(std::max(*next, startClock) - startClock));
-        key_entry::SetClock(*next);
-        EnterDue();
-    }
-    while (!ready()) {
-        key_entry::WaitForPosted(1000);
-        const auto blocked = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
-        key_entry::SetClock(startClock + static_cast<std::uint64_t>(blocked.count()));
-        key_entry::EnterPosted();
-    }
-}
-
-void PollKeyboard() {
-    if (!window::state.fastForwarding) window::PublishFrame(false);
-    key_entry::BeginCall();
-    EnterDue();
-    key_entry::Drive();
-}
-
-void Speaker(int hz) {
+void Play(int hz, std::uint64_t clockMs) {
     if (window::state.fastForwarding)
         silencedHz = hz;
     else
-        window::SetSpeaker(hz, key_entry::Now().clockMs);
+        window::SetSpeaker(hz, clockMs);
     desktop::LineLog& log = window::state.tonesLog;
     if (log.fd >= 0) {
-        const std::string ms = std::to_string(key_entry::Now().clockMs);
+        const std::string ms = std::to_string(clockMs);
         desktop::AppendLine(log, hz > 0 ? ms + " on " + std::to_string(hz) + "\n" : ms + " off\n");
     }
 }
 
-std::uint32_t TimeOfDayHundredths() {
-    return key_entry::TimeOfDayHundredths();
-}
+}  // namespace moments::face
+
+namespace host {
 
 void WriteStdout(std::string_view bytes) {
     desktop::WriteToStdout(bytes);

@@ -43,8 +43,6 @@ struct HostState {
     Uint32 gameEndedEvent = 0;
     std::atomic<bool> interrupted{false};  // SIGINT, SIGTERM or SIGHUP arrived
 
-    // How late the program's last wait came back, to be made up (game thread only).
-    std::chrono::steady_clock::duration waitLateness{};
     desktop::LineLog tonesLog;  // --tones-log; written on the game thread only
     std::string replayName;     // --replay's file, for messages
     // A room's live replay far behind the room (game thread only).

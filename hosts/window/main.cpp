@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/program.h"
 #include "hosts/common/png_file.h"
+#include "hosts/common/real_time.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/window/display_lost.h"
 #include "hosts/window/gamepads.h"
@@ -32,6 +32,7 @@
 #include "hosts/window/shared_frame.h"
 #include "hosts/window/speaker.h"
 #include "keyentry/key_entry.h"
+#include "moments/moments.h"
 #include "net/client.h"
 #include "net/protocol.h"
 #include "platform/devices/machine.h"
@@ -205,20 +206,6 @@ void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event, Loop& loo
     if (!pcKey) return;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, window::PcModifiers(key.mod));
     if (bios) PostKey({.key = *bios});  // a full buffer drops it on entry, as on a PC
-}
-
-// The time of day now, in hundredths since midnight: the session's start, which the program
-// clock then moves on.
-std::uint32_t LocalTimeOfDay() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto hundredths =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000 / 10;
-    return static_cast<std::uint32_t>(
-        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 + hundredths);
 }
 
 void HandleWindowEvent(window::Screen& screen, const SDL_WindowEvent& event) {
@@ -418,7 +405,7 @@ int main(int argc, char** argv) {
     // A room is joined before the window opens: a refusal or an unreachable server is said on
     // standard error, with no window flashing up.
     if (options.Online()) {
-        key_entry::Reset();
+        moments::Reset(moments::Timing::RealTime);
         std::string roomTitle, error;
         int code = 0;
         if (!window::online::Start(options, roomTitle, error, code)) {
@@ -459,8 +446,8 @@ int main(int argc, char** argv) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) window::SetUpGamepads(options.seats);
 
     if (!window::online::Active()) {
-        key_entry::Reset();
-        if (!window::StartSessionKeys(options, sessionKeys, LocalTimeOfDay())) {
+        moments::Reset(moments::Timing::RealTime);
+        if (!window::StartSessionKeys(options, sessionKeys, real_time::LocalTimeOfDay())) {
             CloseWindowAndSound(screen);
             SDL_Quit();
             return 2;

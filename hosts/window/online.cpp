@@ -5,16 +5,14 @@
 #include <cstdlib>
 
 #include "hosts/common/precise_wait.h"
+#include "hosts/common/restarts.h"
 #include "hosts/window/local_server.h"
+#include "moments/session.h"
 #include "net/client.h"
 #include "net/protocol.h"
 
 namespace window::online {
 namespace {
-
-// A window whose picture disagrees with the room's starts again this many times at most.
-constexpr int kMostRestarts = 3;
-constexpr const char* kRestartsVariable = "BRIM_JOIN_RESTARTS";
 
 bool active = false;
 bool watching = false;
@@ -98,7 +96,7 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
         StopLocalServer();
         return false;
     }
-    key_entry::SetStartTimeOfDay(header.startHundredths);
+    moments::JoinSession(header);
     net::client::InstallSource();
     active = true;
     watching = net::client::GrantedRole() == net::Role::Watch;
@@ -123,22 +121,13 @@ void WaitForPlayout(std::uint64_t clockMs, std::uint32_t ms) {
     lastWaitEnd = precise_wait::Clock::now();
 }
 
-void WaitInBlock(bool (*ready)(bool orBreak), bool orBreak) {
-    while (!ready(orBreak)) {
-        const net::client::BlockStep step = net::client::WaitInBlock(
-            key_entry::Now().call, key_entry::Now().clockMs, std::chrono::milliseconds(100));
-        key_entry::SetClock(step.clockMs);
-        key_entry::EnterPosted();
-    }
+void BlockEnded() {
     // The wait after a block starts from now, not from before it.
     lastWaitEnd = precise_wait::Clock::now();
 }
 
 std::vector<std::string> RestartArguments(int argc, char** argv) {
-    const char* before = std::getenv(kRestartsVariable);
-    const int restarts = before != nullptr ? std::atoi(before) : 0;
-    if (restarts >= kMostRestarts) return {};
-    ::setenv(kRestartsVariable, std::to_string(restarts + 1).c_str(), 1);
+    if (!restarts::MayStartAgain()) return {};
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -31,9 +31,8 @@ bool FastForwarding(std::uint64_t clockMs);
 // Game thread: waits until the jitter buffer says a wait of `ms` that ends at `clockMs` ends.
 void WaitForPlayout(std::uint64_t clockMs, std::uint32_t ms);
 
-// Game thread, blocked for a key: moves the clock with the room's and enters what the stream
-// brings, until `ready`. Throws net::client::StreamStopped when the stream stops.
-void WaitInBlock(bool (*ready)(bool orBreak), bool orBreak);
+// Game thread: a block for a key that followed the room's clock has ended.
+void BlockEnded();
 
 // The command line to start again with after the picture disagreed with the room's: the same,
 // with --host turned into --join of the room it made. Empty after too many restarts.

@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "hosts/common/desktop_io.h"
-#include "recording/player.h"
-#include "recording/processor.h"
+#include "moments/session.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "seats/seating.h"
@@ -31,20 +30,13 @@ bool LoadSessionKeys(const Options& options, SessionKeys& keys) {
 }
 
 bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t localStart) {
-    recording::Header header = keys.replay.header;  // a replay recorded again keeps its seats
-    header.startHundredths = keys.replay.header.startGiven ? header.startHundredths : localStart;
-    key_entry::SetStartTimeOfDay(header.startHundredths);
-    // A replay enters the bots' recorded keys; the bots themselves play only in a live session.
-    // A replay shows the recorded processor class; a new recording names this machine's.
-    if (keys.replaying) {
-        recording::PinProcessorClass(keys.replay.header.cpuClass);
-        recording::Play(std::move(keys.replay.entries), keys.replay.cut);
-    } else {
-        header.cpuClass = recording::ProbeProcessorClass();
-        // A player's own program gets a few milliseconds a tick: the game does not wait longer.
-        seats::InstallBots(options.seats.bots, options.seats.seed, {.ms = 5, .realTime = true});
-        seats::AddRecordedSeats(options.seats, header);
-    }
+    // A player's own program gets a few milliseconds a tick: the game does not wait longer.
+    const recording::Header header =
+        moments::StartSession({.replay = keys.replaying ? &keys.replay : nullptr,
+                               .timeOfDay = localStart,
+                               .seats = options.seats,
+                               .installBots = &seats::InstallBots,
+                               .answerWait = {.ms = 5, .realTime = true}});
     if (options.record.empty()) return true;
     std::string error;
     if (!recording::StartRecording(options.record, header, error)) {

@@ -16,8 +16,9 @@ struct SessionKeys {
 // says where on standard error and returns false.
 bool LoadSessionKeys(const Options& options, SessionKeys& keys);
 
-// After key_entry::Reset: sets the start time of day (the recording's, or `localStart`), installs
-// the replay and starts the recording. False, having said why, when the recording cannot be made.
+// After moments::Reset: starts the session (moments::StartSession: the recording's start time of
+// day or `localStart`, the replay or the bots) and its recording. False, having said why, when
+// the recording cannot be made.
 bool StartSessionKeys(const Options& options, SessionKeys& keys, std::uint32_t localStart);
 
 }  // namespace window

@@ -69,8 +69,7 @@ class ProbeTest : public ::testing::Test {
 
 TEST_F(ProbeTest, ModernProcessorIsClassFour) {
     EXPECT_FALSE(IsPre286PushSp());
-    IdentifyProcessor();
-    EXPECT_EQ(CpuClass, 4);
+    EXPECT_EQ(ClassifyProcessor(), 4);
     ExpectDispositionsUnchanged();
 }
 
@@ -166,8 +165,7 @@ TEST_F(ProbeTest, TrapPreservesInterruptedRegisters) {
 #else
 
 TEST(CpuClass, UnknownWhereX86CannotRun) {
-    IdentifyProcessor();
-    EXPECT_EQ(CpuClass, -1);
+    EXPECT_EQ(ClassifyProcessor(), -1);
 }
 
 #endif
