@@ -210,7 +210,10 @@ void SleepUntil(double realMs, std::uint64_t) {
 // Everything written so far goes to the server before the program waits.
 void Pace(std::uint32_t ms, std::uint64_t) {
     room::Flush();
-    if (ms != 0) MakeUpLateWait(ms);
+    if (ms == 0) return;
+    MakeUpLateWait(ms);
+    // The wait's `at` told how far the program has got: the poll that follows at once needs none.
+    state.flushed = precise_wait::Clock::now();
 }
 
 // A program that does not wait (a match at delay 0) still tells how far it has got.
