@@ -7,16 +7,10 @@
 
 #include "platform/devices/video.h"
 #include "seats/arena_view.h"
+#include "seats/bot_seat.h"
 #include "seats/seat_keys.h"
 
 namespace seats {
-
-// How strong a computer player is; Random is the yardstick that drives straight and turns at
-// random. Exec is a player's own program, asked over its standard input and output.
-enum class Level : std::uint8_t { Random, Easy, Normal, Hard, Exec };
-
-std::optional<Level> LevelNamed(std::string_view name);
-std::string_view LevelName(Level level);
 
 struct Bot {
     int seat = 1;
