@@ -1,7 +1,6 @@
 #include "recording/reader.h"
 
 #include <optional>
-#include <vector>
 
 #include "recording/lines.h"
 
@@ -9,18 +8,12 @@ namespace recording {
 
 namespace {
 
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-            ++at;
-        const std::size_t start = at;
-        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-            ++at;
-        if (at > start) words.push_back(line.substr(start, at - start));
-    }
-    return words;
+// The command a line starts with (its first word), empty for a blank line; the line itself is
+// read by ParseLine.
+std::string_view FirstWord(std::string_view line) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return {};
+    return line.substr(start, line.find_first_of(" \t", start) - start);
 }
 
 }  // namespace
@@ -46,8 +39,7 @@ bool Read(std::string_view text, Recording& out, std::string& scriptLines, ReadE
         ++lineNumber;
         std::string_view line = raw;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const auto words = Words(line);
-        const std::string_view command = words.empty() ? std::string_view{} : words[0];
+        const std::string_view command = FirstWord(line);
         const auto kind = CommandNamed(command);
         if (out.cut && !command.empty() && command[0] != '#')
             return fail("nothing comes after the cut line: the recording ends there");
@@ -125,11 +117,11 @@ bool ReadRecordingOnly(std::string_view text, Recording& out, ReadError& error) 
     while (at < rest.size()) {
         std::size_t end = rest.find('\n', at);
         if (end == std::string::npos) end = rest.size();
-        const auto words = Words(std::string_view(rest).substr(at, end - at));
+        const std::string_view command = FirstWord(std::string_view(rest).substr(at, end - at));
         at = end + 1;
         ++lineNumber;
-        if (!words.empty() && words[0][0] != '#' && words[0] != "\r") {
-            error = {lineNumber, "'" + std::string(words[0]) +
+        if (!command.empty() && command[0] != '#' && command != "\r") {
+            error = {lineNumber, "'" + std::string(command) +
                                      "' is a key script command; scripts run in brimvolt-headless"};
             return false;
         }
