@@ -117,7 +117,7 @@ Took Take(Stream& stream, const std::string& line, double nowMs) {
             if (m->line.kind == recording::Line::Kind::Enter) {
                 took.readable = TakeEntry(stream, m->line.entry);
             } else if (stream.headerDone) {
-                // only comments after the header
+                // Only comments come after the header.
                 took.readable = m->line.kind == recording::Line::Kind::Comment;
             } else {
                 stream.headerText += line + "\n";
