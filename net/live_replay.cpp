@@ -26,14 +26,8 @@ void NoteArrival(Arrivals& arrivals, double nowMs, std::uint64_t clockMs) {
     }
 }
 
-bool TakeEntry(Stream& stream, const std::string& line) {
+bool TakeEntry(Stream& stream, const recording::RecordedEntry& entry) {
     if (!FinishHeader(stream)) return false;
-    recording::Recording read;
-    std::string rest;
-    recording::ReadError error;
-    if (!recording::Read("recording 2\n" + line, read, rest, error) || read.entries.size() != 1)
-        return false;
-    const recording::RecordedEntry& entry = read.entries[0];
     if (!stream.entries.empty()) {
         const key_entry::Moment& last = stream.entries.back().moment;
         if (entry.moment.call < last.call || entry.moment.clockMs < last.clockMs) return false;
@@ -120,10 +114,11 @@ Took Take(Stream& stream, const std::string& line, double nowMs) {
             break;
         case Kind::Recording:
             took.recordingLine = true;
-            if (line.starts_with("enter ")) {
-                took.readable = TakeEntry(stream, line);
+            if (m->line.kind == recording::Line::Kind::Enter) {
+                took.readable = TakeEntry(stream, m->line.entry);
             } else if (stream.headerDone) {
-                took.readable = line[0] == '#';  // only comments after the header
+                // Only comments come after the header.
+                took.readable = m->line.kind == recording::Line::Kind::Comment;
             } else {
                 stream.headerText += line + "\n";
             }
@@ -147,7 +142,7 @@ Took Take(Stream& stream, const std::string& line, double nowMs) {
             stream.endCode = m->code;
             break;
         case Kind::Ping:
-            took.reply = "pong " + m->text;
+            took.reply = PongLine(m->text);
             break;
         case Kind::Pong:
             break;
@@ -170,11 +165,6 @@ std::optional<std::uint64_t> Disagreement(Stream& stream, std::uint64_t call,
     const std::uint64_t mine = HashVideo(video);
     if (mine == hash->second) return std::nullopt;
     return mine;
-}
-
-std::string MismatchLine(std::uint64_t call, std::uint64_t hash) {
-    // The words of a hash line after its own (no printf: the page has no other use for it).
-    return "mismatch" + HashLine(call, hash).substr(std::string_view("hash").size());
 }
 
 void TakeDue(Stream& stream, const key_entry::Moment& now, std::vector<key_entry::Entry>& due) {

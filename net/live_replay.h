@@ -77,8 +77,8 @@ bool Covers(const Stream& stream, const key_entry::Moment& now);
 // room's at `call` (looked at once a call).
 std::optional<std::uint64_t> Disagreement(Stream& stream, std::uint64_t call,
                                           const pc::Video& video);
-// `mismatch CALL HASH`, for the server.
-std::string MismatchLine(std::uint64_t call, std::uint64_t hash);
+// `mismatch CALL HASH`, for the server: the protocol's own line.
+using net::MismatchLine;
 
 // Takes the entries due at `now`, in order, into `due`.
 void TakeDue(Stream& stream, const key_entry::Moment& now, std::vector<key_entry::Entry>& due);

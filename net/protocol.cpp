@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-#include "recording/reader.h"
-#include "recording/writer.h"
+#include "recording/lines.h"
 
 #include "build_id.h"  // generated at every build: BRIM_BUILD_ID
 
@@ -11,8 +10,10 @@ namespace net {
 
 namespace {
 
+using Words = std::vector<std::string_view>;
+
 // Splits on single spaces; an empty word (two spaces, a leading or trailing one) is malformed.
-bool Words(std::string_view line, std::vector<std::string_view>& words, std::size_t most) {
+bool SplitWords(std::string_view line, Words& words, std::size_t most) {
     words.clear();
     std::size_t at = 0;
     while (true) {
@@ -51,46 +52,7 @@ bool Token(std::string_view text) {
 // `break` or four hexadecimal digits, as recordings have keys.
 bool ParseKey(std::string_view text, key_entry::Entry& entry) {
     entry = {};
-    return recording::ReadKey(text, entry);
-}
-
-bool ParseRole(std::string_view text, Role& role, int& seat) {
-    seat = 0;
-    if (text == "player") {
-        role = Role::Player;
-        return true;
-    }
-    if (text == "watch") {
-        role = Role::Watch;
-        return true;
-    }
-    if (text.size() == 6 && text.substr(0, 5) == "seat:" && text[5] >= '1' && text[5] <= '4') {
-        role = Role::Seat;
-        seat = text[5] - '0';
-        return true;
-    }
-    return false;
-}
-
-// `-` or N:LEVEL,N:LEVEL...: each cycle once.
-bool ParseBots(std::string_view text, std::vector<seats::BotSeat>& bots) {
-    bots.clear();
-    if (text == "-") return true;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t comma = text.find(',', at);
-        const std::string_view item = text.substr(at, comma - at);
-        if (item.size() < 3 || item[1] != ':' || item[0] < '1' || item[0] > '4') return false;
-        const auto level = seats::LevelNamed(item.substr(2));
-        if (!level || bots.size() == 4) return false;
-        const int seat = item[0] - '0';
-        for (const seats::BotSeat& bot : bots)
-            if (bot.seat == seat) return false;
-        bots.push_back({seat, *level});
-        if (comma == std::string_view::npos) return true;
-        at = comma + 1;
-    }
-    return false;
+    return recording::ParseKey(text, entry);
 }
 
 std::string Hex16(std::uint64_t value) {
@@ -171,112 +133,22 @@ bool ParseAddress(std::string_view text, Address& address, std::string& error) {
     return true;
 }
 
-std::optional<ClientMessage> ParseClientMessage(std::string_view line, std::string& why) {
-    std::vector<std::string_view> w;
-    if (line.size() > kMaxClientMessage || !Printable(line) || !Words(line, w, 8)) {
-        why = "a message is one line of printable words";
-        return std::nullopt;
+bool ParseRole(std::string_view word, Role& role, int& seat) {
+    seat = 0;
+    if (word == "player") {
+        role = Role::Player;
+        return true;
     }
-    ClientMessage m;
-    if (w[0] == "hello" && w.size() == 7) {
-        m.kind = ClientMessage::Kind::Hello;
-        const auto protocol = Number<int>(w[1]);
-        if (!protocol) {
-            why = "hello takes a protocol version";
-            return std::nullopt;
-        }
-        m.hello.protocol = *protocol;
-        m.hello.build = std::string(w[2]);
-        m.hello.room = std::string(w[3]);
-        m.hello.name = std::string(w[4]);
-        if (w[2].size() > 64 || !ValidName(w[3]) || !ValidName(w[4]) ||
-            !ParseRole(w[5], m.hello.role, m.hello.seat) || !ParseBots(w[6], m.hello.bots)) {
-            why = "hello takes a protocol, a build, a room, a name, a role and bots";
-            return std::nullopt;
-        }
-        return m;
+    if (word == "watch") {
+        role = Role::Watch;
+        return true;
     }
-    if (w[0] == "key" && w.size() == 2 && ParseKey(w[1], m.key)) {
-        m.kind = ClientMessage::Kind::Key;
-        return m;
+    if (word.size() == 6 && word.substr(0, 5) == "seat:" && word[5] >= '1' && word[5] <= '4') {
+        role = Role::Seat;
+        seat = word[5] - '0';
+        return true;
     }
-    if ((w[0] == "ping" || w[0] == "pong") && w.size() == 2 && Token(w[1])) {
-        m.kind = w[0] == "ping" ? ClientMessage::Kind::Ping : ClientMessage::Kind::Pong;
-        m.token = std::string(w[1]);
-        return m;
-    }
-    if (w[0] == "mismatch" && w.size() == 3) {
-        const auto call = Number<std::uint64_t>(w[1]);
-        const auto hash = w[2].size() == 16 ? Number<std::uint64_t>(w[2], 16) : std::nullopt;
-        if (call && hash) {
-            m.kind = ClientMessage::Kind::Mismatch;
-            m.call = *call;
-            m.hash = *hash;
-            return m;
-        }
-    }
-    why = "'" + std::string(w[0].substr(0, 16)) + "' is no message of this protocol";
-    return std::nullopt;
-}
-
-std::optional<ServerMessage> ParseServerMessage(std::string_view line) {
-    if (line.size() > kMaxServerMessage || !Printable(line)) return std::nullopt;
-    ServerMessage m;
-    // A recording's lines are checked by the recording's reader; here only which they are.
-    if (!line.empty() && line[0] == '#') {
-        m.kind = ServerMessage::Kind::Recording;
-        return m;
-    }
-    if (line.starts_with("refused ")) {
-        m.kind = ServerMessage::Kind::Refused;
-        m.text = std::string(line.substr(8));
-        return m;
-    }
-    std::vector<std::string_view> w;
-    if (!Words(line, w, 8)) return std::nullopt;
-    if (w[0] == "recording" || w[0] == "cpu" || w[0] == "clock" || w[0] == "seat" ||
-        w[0] == "enter") {
-        m.kind = ServerMessage::Kind::Recording;
-        return m;
-    }
-    if (w[0] == "welcome" && w.size() == 6) {
-        m.kind = ServerMessage::Kind::Welcome;
-        if (!ParseRole(w[4], m.role, m.seat) || (w[5] != "owner" && w[5] != "guest"))
-            return std::nullopt;
-        m.owner = w[5] == "owner";
-        return m;
-    }
-    if ((w[0] == "at" || w[0] == "hash") && w.size() == 3) {
-        const auto call = Number<std::uint64_t>(w[1]);
-        if (!call) return std::nullopt;
-        m.moment.call = *call;
-        if (w[0] == "at") {
-            const auto clock = Number<std::uint64_t>(w[2]);
-            if (!clock) return std::nullopt;
-            m.kind = ServerMessage::Kind::At;
-            m.moment.clockMs = *clock;
-            return m;
-        }
-        const auto hash = w[2].size() == 16 ? Number<std::uint64_t>(w[2], 16) : std::nullopt;
-        if (!hash) return std::nullopt;
-        m.kind = ServerMessage::Kind::Hash;
-        m.hash = *hash;
-        return m;
-    }
-    if (w[0] == "end" && w.size() == 2) {
-        const bool negative = w[1].size() > 1 && w[1][0] == '-';
-        const auto code = Number<std::uint32_t>(negative ? w[1].substr(1) : w[1]);
-        if (!code || *code > 255) return std::nullopt;
-        m.kind = ServerMessage::Kind::End;
-        m.code = negative ? -static_cast<int>(*code) : static_cast<int>(*code);
-        return m;
-    }
-    if ((w[0] == "ping" || w[0] == "pong") && w.size() == 2 && Token(w[1])) {
-        m.kind = w[0] == "ping" ? ServerMessage::Kind::Ping : ServerMessage::Kind::Pong;
-        m.text = std::string(w[1]);
-        return m;
-    }
-    return std::nullopt;
+    return false;
 }
 
 std::string RoleWord(Role role, int seat) {
@@ -291,47 +163,333 @@ std::string RoleWord(Role role, int seat) {
     return "player";
 }
 
-std::string HelloLine(const Hello& hello) {
-    std::string bots;
-    for (const seats::BotSeat& bot : hello.bots) {
-        if (!bots.empty()) bots += ',';
-        bots += std::to_string(bot.seat) + ":" + std::string(seats::LevelName(bot.level));
+bool ParseBots(std::string_view word, std::vector<seats::BotSeat>& bots) {
+    bots.clear();
+    if (word == "-") return true;
+    std::size_t at = 0;
+    while (at <= word.size()) {
+        const std::size_t comma = word.find(',', at);
+        const std::string_view item = word.substr(at, comma - at);
+        if (item.size() < 3 || item[1] != ':' || item[0] < '1' || item[0] > '4') return false;
+        const auto level = seats::LevelNamed(item.substr(2));
+        if (!level || bots.size() == 4) return false;
+        const int seat = item[0] - '0';
+        for (const seats::BotSeat& bot : bots)
+            if (bot.seat == seat) return false;
+        bots.push_back({seat, *level});
+        if (comma == std::string_view::npos) return true;
+        at = comma + 1;
     }
-    return "hello " + std::to_string(hello.protocol) + " " + hello.build + " " + hello.room + " " +
-           hello.name + " " + RoleWord(hello.role, hello.seat) + " " + (bots.empty() ? "-" : bots);
+    return false;
+}
+
+std::string BotsWord(const std::vector<seats::BotSeat>& bots) {
+    std::string word;
+    for (const seats::BotSeat& bot : bots) {
+        if (!word.empty()) word += ',';
+        word += std::to_string(bot.seat) + ":" + std::string(seats::LevelName(bot.level));
+    }
+    return word.empty() ? "-" : word;
+}
+
+namespace {
+
+// A message kind: its first word, how many words it has with that one, how its words read into
+// the message (false when they do not; `why` may say more) and how the message writes the words
+// after the first.
+template <typename Message>
+struct Row {
+    typename Message::Kind kind;
+    std::string_view word;
+    std::size_t words;
+    bool (*read)(const Words& w, Message& m, std::string& why);
+    std::string (*write)(const Message& m);
+};
+
+using ClientRow = Row<ClientMessage>;
+using ServerRow = Row<ServerMessage>;
+
+bool ReadHello(const Words& w, ClientMessage& m, std::string& why) {
+    const auto protocol = Number<int>(w[1]);
+    if (!protocol) {
+        why = "hello takes a protocol version";
+        return false;
+    }
+    Hello& hello = m.hello;
+    hello.protocol = *protocol;
+    hello.build = std::string(w[2]);
+    hello.room = std::string(w[3]);
+    hello.name = std::string(w[4]);
+    if (w[2].size() > 64 || !ValidName(w[3]) || !ValidName(w[4]) ||
+        !ParseRole(w[5], hello.role, hello.seat) || !ParseBots(w[6], hello.bots)) {
+        why = "hello takes a protocol, a build, a room, a name, a role and bots";
+        return false;
+    }
+    return true;
+}
+
+bool ReadToken(const Words& w, std::string& token) {
+    if (!Token(w[1])) return false;
+    token = std::string(w[1]);
+    return true;
+}
+
+// CALL HASH, as `mismatch` and `hash` have them.
+bool ReadCallHash(std::string_view callWord, std::string_view hashWord, std::uint64_t& call,
+                  std::uint64_t& hash) {
+    const auto number = Number<std::uint64_t>(callWord);
+    const auto value = hashWord.size() == 16 ? Number<std::uint64_t>(hashWord, 16) : std::nullopt;
+    if (!number || !value) return false;
+    call = *number;
+    hash = *value;
+    return true;
+}
+
+std::string CallHashWords(std::uint64_t call, std::uint64_t hash) {
+    return std::to_string(call) + " " + Hex16(hash);
+}
+
+constexpr ClientRow kClientRows[] = {
+    {ClientMessage::Kind::Hello, "hello", 7, ReadHello,
+     [](const ClientMessage& m) {
+         const Hello& h = m.hello;
+         return std::to_string(h.protocol) + " " + h.build + " " + h.room + " " + h.name + " " +
+                RoleWord(h.role, h.seat) + " " + BotsWord(h.bots);
+     }},
+    {ClientMessage::Kind::Key, "key", 2,
+     [](const Words& w, ClientMessage& m, std::string&) { return ParseKey(w[1], m.key); },
+     [](const ClientMessage& m) { return recording::FormatKey(m.key); }},
+    {ClientMessage::Kind::Ping, "ping", 2,
+     [](const Words& w, ClientMessage& m, std::string&) { return ReadToken(w, m.token); },
+     [](const ClientMessage& m) { return m.token; }},
+    {ClientMessage::Kind::Pong, "pong", 2,
+     [](const Words& w, ClientMessage& m, std::string&) { return ReadToken(w, m.token); },
+     [](const ClientMessage& m) { return m.token; }},
+    {ClientMessage::Kind::Mismatch, "mismatch", 3,
+     [](const Words& w, ClientMessage& m, std::string&) {
+         return ReadCallHash(w[1], w[2], m.call, m.hash);
+     },
+     [](const ClientMessage& m) { return CallHashWords(m.call, m.hash); }},
+};
+
+bool ReadWelcome(const Words& w, ServerMessage& m, std::string&) {
+    const auto protocol = Number<int>(w[1]);
+    if (!protocol || w[2].size() > 64 || !ValidName(w[3]) || !ParseRole(w[4], m.role, m.seat) ||
+        (w[5] != "owner" && w[5] != "guest"))
+        return false;
+    m.protocol = *protocol;
+    m.build = std::string(w[2]);
+    m.room = std::string(w[3]);
+    m.owner = w[5] == "owner";
+    return true;
+}
+
+bool ReadEnd(const Words& w, ServerMessage& m, std::string&) {
+    const bool negative = w[1].size() > 1 && w[1][0] == '-';
+    const auto code = Number<std::uint32_t>(negative ? w[1].substr(1) : w[1]);
+    if (!code || *code > 255) return false;
+    m.code = negative ? -static_cast<int>(*code) : static_cast<int>(*code);
+    return true;
+}
+
+// `refused` takes the rest of its line as it is, and a recording line is the recording's to read:
+// neither is in this table.
+constexpr ServerRow kServerRows[] = {
+    {ServerMessage::Kind::Welcome, "welcome", 6, ReadWelcome,
+     [](const ServerMessage& m) {
+         return std::to_string(m.protocol) + " " + m.build + " " + m.room + " " +
+                RoleWord(m.role, m.seat) + " " + (m.owner ? "owner" : "guest");
+     }},
+    {ServerMessage::Kind::At, "at", 3,
+     [](const Words& w, ServerMessage& m, std::string&) {
+         const auto call = Number<std::uint64_t>(w[1]);
+         const auto clock = Number<std::uint64_t>(w[2]);
+         if (!call || !clock) return false;
+         m.moment = {*clock, *call};
+         return true;
+     },
+     [](const ServerMessage& m) {
+         return std::to_string(m.moment.call) + " " + std::to_string(m.moment.clockMs);
+     }},
+    {ServerMessage::Kind::Hash, "hash", 3,
+     [](const Words& w, ServerMessage& m, std::string&) {
+         return ReadCallHash(w[1], w[2], m.moment.call, m.hash);
+     },
+     [](const ServerMessage& m) { return CallHashWords(m.moment.call, m.hash); }},
+    {ServerMessage::Kind::End, "end", 2, ReadEnd,
+     [](const ServerMessage& m) { return std::to_string(m.code); }},
+    {ServerMessage::Kind::Ping, "ping", 2,
+     [](const Words& w, ServerMessage& m, std::string&) { return ReadToken(w, m.text); },
+     [](const ServerMessage& m) { return m.text; }},
+    {ServerMessage::Kind::Pong, "pong", 2,
+     [](const Words& w, ServerMessage& m, std::string&) { return ReadToken(w, m.text); },
+     [](const ServerMessage& m) { return m.text; }},
+};
+
+constexpr std::string_view kRefused = "refused";
+
+template <typename Message, std::size_t N>
+std::optional<Message> ReadRow(const Row<Message> (&rows)[N], const Words& w, std::string& why) {
+    for (const Row<Message>& row : rows) {
+        if (row.word != w[0] || row.words != w.size()) continue;
+        Message m;
+        m.kind = row.kind;
+        if (row.read(w, m, why)) return m;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+template <typename Message, std::size_t N>
+std::string WriteRow(const Row<Message> (&rows)[N], const Message& m) {
+    for (const Row<Message>& row : rows)
+        if (row.kind == m.kind) return std::string(row.word) + " " + row.write(m);
+    return {};
+}
+
+}  // namespace
+
+std::optional<ClientMessage> ParseClientMessage(std::string_view line, std::string& why) {
+    why.clear();
+    Words w;
+    if (line.size() > kMaxClientMessage || !Printable(line) || !SplitWords(line, w, 8)) {
+        why = "a message is one line of printable words";
+        return std::nullopt;
+    }
+    if (auto m = ReadRow(kClientRows, w, why)) return m;
+    if (why.empty())
+        why = "'" + std::string(w[0].substr(0, 16)) + "' is no message of this protocol";
+    return std::nullopt;
+}
+
+std::string ClientMessageLine(const ClientMessage& message) {
+    return WriteRow(kClientRows, message);
+}
+
+std::optional<ServerMessage> ParseServerMessage(std::string_view line) {
+    if (line.size() > kMaxServerMessage || !Printable(line)) return std::nullopt;
+    ServerMessage m;
+    if (line.starts_with(kRefused) && line.substr(kRefused.size()).starts_with(' ')) {
+        m.kind = ServerMessage::Kind::Refused;
+        m.text = std::string(line.substr(kRefused.size() + 1));
+        return m;
+    }
+    // The recording's lines as the file has them, the comment first; a stream is never cut.
+    std::string why;
+    if (line.starts_with('#')) {
+        m.kind = ServerMessage::Kind::Recording;
+        m.line = *recording::ParseLine(line, why);
+        return m;
+    }
+    Words w;
+    if (!SplitWords(line, w, 8)) return std::nullopt;
+    if (const auto command = recording::CommandNamed(w[0])) {
+        if (*command == recording::Line::Kind::Cut) return std::nullopt;
+        auto read = recording::ParseLine(line, why);
+        if (!read) return std::nullopt;
+        m.kind = ServerMessage::Kind::Recording;
+        m.line = std::move(*read);
+        return m;
+    }
+    return ReadRow(kServerRows, w, why);
+}
+
+std::string ServerMessageLine(const ServerMessage& message) {
+    switch (message.kind) {
+        case ServerMessage::Kind::Refused:
+            return std::string(kRefused) + " " + message.text;
+        case ServerMessage::Kind::Recording:
+            return recording::FormatLine(message.line);
+        default:
+            return WriteRow(kServerRows, message);
+    }
+}
+
+std::string HelloLine(const Hello& hello) {
+    ClientMessage m;
+    m.kind = ClientMessage::Kind::Hello;
+    m.hello = hello;
+    return ClientMessageLine(m);
 }
 
 std::string KeyLine(const key_entry::Entry& entry) {
-    // The recording's own spelling of a key: the last word of its entry line.
-    std::string line = recording::EntryLine({}, entry);
-    line.pop_back();
-    return "key " + line.substr(line.rfind(' ') + 1);
+    ClientMessage m;
+    m.kind = ClientMessage::Kind::Key;
+    m.key = entry;
+    return ClientMessageLine(m);
 }
 
-std::string RoomKeyLine(int seat, bool owner, const key_entry::Entry& entry) {
-    return "key " + std::to_string(seat) + (owner ? " 1 " : " 0 ") + KeyLine(entry).substr(4);
+std::string MismatchLine(std::uint64_t call, std::uint64_t hash) {
+    ClientMessage m;
+    m.kind = ClientMessage::Kind::Mismatch;
+    m.call = call;
+    m.hash = hash;
+    return ClientMessageLine(m);
 }
 
 std::string WelcomeLine(const Hello& granted, bool owner) {
-    return "welcome " + std::to_string(kProtocolVersion) + " " + std::string(BuildId()) + " " +
-           granted.room + " " + RoleWord(granted.role, granted.seat) + " " +
-           (owner ? "owner" : "guest");
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::Welcome;
+    m.protocol = kProtocolVersion;
+    m.build = std::string(BuildId());
+    m.room = granted.room;
+    m.role = granted.role;
+    m.seat = granted.seat;
+    m.owner = owner;
+    return ServerMessageLine(m);
 }
 
 std::string RefusedLine(std::string_view reason, std::string_view sentence) {
-    return "refused " + std::string(reason) + " " + std::string(sentence);
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::Refused;
+    m.text = std::string(reason) + " " + std::string(sentence);
+    return ServerMessageLine(m);
 }
 
 std::string AtLine(const key_entry::Moment& moment) {
-    return "at " + std::to_string(moment.call) + " " + std::to_string(moment.clockMs);
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::At;
+    m.moment = moment;
+    return ServerMessageLine(m);
 }
 
 std::string HashLine(std::uint64_t call, std::uint64_t hash) {
-    return "hash " + std::to_string(call) + " " + Hex16(hash);
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::Hash;
+    m.moment.call = call;
+    m.hash = hash;
+    return ServerMessageLine(m);
 }
 
 std::string EndLine(int code) {
-    return "end " + std::to_string(code);
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::End;
+    m.code = code;
+    return ServerMessageLine(m);
+}
+
+std::string PongLine(std::string_view token) {
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::Pong;
+    m.text = std::string(token);
+    return ServerMessageLine(m);
+}
+
+std::optional<RoomKey> ParseRoomKeyLine(std::string_view line) {
+    Words w;
+    if (line.size() > kMaxClientMessage || !Printable(line) || !SplitWords(line, w, 4) ||
+        w.size() != 4 || w[0] != "key" || w[1].size() != 1 || w[1][0] < '0' || w[1][0] > '4' ||
+        (w[2] != "0" && w[2] != "1"))
+        return std::nullopt;
+    RoomKey key;
+    key.seat = w[1][0] - '0';
+    key.owner = w[2] == "1";
+    if (!ParseKey(w[3], key.key)) return std::nullopt;
+    return key;
+}
+
+std::string RoomKeyLine(int seat, bool owner, const key_entry::Entry& entry) {
+    return "key " + std::to_string(seat) + (owner ? " 1 " : " 0 ") + recording::FormatKey(entry);
 }
 
 std::uint64_t HashVideo(const pc::Video& video) {

@@ -18,7 +18,8 @@
 
 #include "keyentry/key_entry.h"
 #include "platform/devices/video.h"
-#include "seats/seating.h"
+#include "recording/lines.h"
+#include "seats/bot_seat.h"
 
 namespace net {
 
@@ -49,7 +50,19 @@ bool ParseAddress(std::string_view text, Address& address, std::string& error);
 // Room and player names: 1 to 32 of A-Z a-z 0-9 _ -.
 bool ValidName(std::string_view name);
 
+// Each line below has one parse and one format, and every message kind is one row of its table in
+// net/protocol.cpp: a new message is a kind here, its fields, and a row there (and a row of the
+// table test, and its line in docs/network-protocol.md).
+
 enum class Role : std::uint8_t { Seat, Player, Watch };
+
+// `seat:N`, `player` or `watch`; `seat` is N, or 0.
+bool ParseRole(std::string_view word, Role& role, int& seat);
+std::string RoleWord(Role role, int seat);
+
+// The computer players a hello asks for: `-`, or N:LEVEL,N:LEVEL... with each cycle once.
+bool ParseBots(std::string_view word, std::vector<seats::BotSeat>& bots);
+std::string BotsWord(const std::vector<seats::BotSeat>& bots);
 
 struct Hello {
     int protocol = kProtocolVersion;
@@ -59,6 +72,7 @@ struct Hello {
     Role role = Role::Player;
     int seat = 0;                      // 1 to 4 for Role::Seat
     std::vector<seats::BotSeat> bots;  // honoured when the hello makes the room
+    bool operator==(const Hello&) const = default;
 };
 
 // What a client may send.
@@ -70,36 +84,53 @@ struct ClientMessage {
     std::string token;     // ping, pong
     std::uint64_t call = 0;
     std::uint64_t hash = 0;
+    bool operator==(const ClientMessage&) const = default;
 };
 // Nothing for a line that is not one of them; `why` says what was wrong.
 std::optional<ClientMessage> ParseClientMessage(std::string_view line, std::string& why);
+std::string ClientMessageLine(const ClientMessage& message);
 
-// What a server may send. Recording lines come as they are, for the client's recording and its
-// live replay.
+// What a server may send. Recording lines are read by the recording's own parser; what they say
+// together is the live replay's to check.
 struct ServerMessage {
     enum class Kind : std::uint8_t { Welcome, Refused, Recording, At, Hash, End, Ping, Pong };
     Kind kind = Kind::Ping;
+    int protocol = 0;          // welcome
+    std::string build;         // welcome
+    std::string room;          // welcome
     Role role = Role::Player;  // welcome
     int seat = 0;
     bool owner = false;
     std::string text;          // refused: reason and sentence; ping, pong: the token
+    recording::Line line;      // recording
     key_entry::Moment moment;  // at, hash (call only)
     std::uint64_t hash = 0;
     int code = 0;  // end
+    bool operator==(const ServerMessage&) const = default;
 };
 std::optional<ServerMessage> ParseServerMessage(std::string_view line);
+std::string ServerMessageLine(const ServerMessage& message);
 
-// The lines, without their line feed.
+// The lines of one kind, as the formats above write them, without their line feed.
 std::string HelloLine(const Hello& hello);
 std::string KeyLine(const key_entry::Entry& entry);
+std::string MismatchLine(std::uint64_t call, std::uint64_t hash);
 std::string WelcomeLine(const Hello& granted, bool owner);
 std::string RefusedLine(std::string_view reason, std::string_view sentence);
 std::string AtLine(const key_entry::Moment& moment);
 std::string HashLine(std::uint64_t call, std::uint64_t hash);
 std::string EndLine(int code);
-std::string RoleWord(Role role, int seat);
+std::string PongLine(std::string_view token);
+
 // What the server passes a room's process for a key: `key SEAT OWNER KEY`, SEAT the sender's
 // cycle (0 for none), OWNER 1 when the room's owner sent it.
+struct RoomKey {
+    int seat = 0;
+    bool owner = false;
+    key_entry::Entry key;  // ctrlBreak or key
+    bool operator==(const RoomKey&) const = default;
+};
+std::optional<RoomKey> ParseRoomKeyLine(std::string_view line);
 std::string RoomKeyLine(int seat, bool owner, const key_entry::Entry& entry);
 
 // FNV-1a over what the screen shows: the mode, the text cells, the pixels and the palette.

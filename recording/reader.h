@@ -1,5 +1,5 @@
-// Reads the text form of a recording. The lines it does not know are the key script's, left for
-// the script's own parser.
+// Reads the text form of a recording, each line by recording/lines.h, and checks what the lines
+// say together. The lines it does not know are the key script's, left for the script's own parser.
 #pragma once
 
 #include <string>
@@ -13,10 +13,6 @@ struct ReadError {
     int line = 0;
     std::string message;
 };
-
-// A key as an `enter` line has it: `break`, or the BIOS key word in four hexadecimal digits (scan
-// code, then character). Sets the key or Ctrl-Break of `entry`; false when `text` is neither.
-bool ReadKey(std::string_view text, key_entry::Entry& entry);
 
 // Reads the recording's own lines from `text` into `out`, checking all of them before anything is
 // played. `scriptLines` receives `text` with those lines blanked, so that the script's parser

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "recording/lines.h"
+
 namespace recording {
 
 namespace {
@@ -26,20 +28,6 @@ struct Writer {
 };
 
 Writer writer;
-
-const char* OriginName(key_entry::Origin origin) {
-    switch (origin) {
-        case key_entry::Origin::Keyboard:
-            return "keyboard";
-        case key_entry::Origin::Pad:
-            return "pad";
-        case key_entry::Origin::Bot:
-            return "bot";
-        case key_entry::Origin::Script:
-            return "script";
-    }
-    return "keyboard";
-}
 
 // All of `bytes` at `offset`; false, with errno set, when any of it could not be written.
 bool WriteAt(std::string_view bytes, std::uint64_t offset) {
@@ -104,31 +92,31 @@ void Observe(const key_entry::Moment& moment, const key_entry::Entry& entry) {
 
 std::string HeaderText(const Header& header) {
     std::string text = "# BrimVOLT recording: the keys as they entered the keyboard buffer\n";
-    text += "recording " + std::to_string(kVersion) + "\n";
-    if (header.cpuClass) text += "cpu " + std::to_string(*header.cpuClass) + "\n";
-    text += "clock " + FormatTimeOfDay(header.startHundredths) + "\n";
+    Line line;
+    line.kind = Line::Kind::Recording;
+    line.version = kVersion;
+    text += FormatLine(line) + "\n";
+    if (header.cpuClass) {
+        line.kind = Line::Kind::Cpu;
+        line.cpuClass = *header.cpuClass;
+        text += FormatLine(line) + "\n";
+    }
+    line.kind = Line::Kind::Clock;
+    line.clock = header.startHundredths;
+    text += FormatLine(line) + "\n";
+    line.kind = Line::Kind::Seat;
     for (const Seat& seat : header.seats) {
-        text += "seat " + std::to_string(seat.seat) +
-                (seat.kind == Seat::Kind::Bot ? " bot " : " pad ") + seat.value + "\n";
+        line.seat = seat;
+        text += FormatLine(line) + "\n";
     }
     return text;
 }
 
 std::string EntryLine(const key_entry::Moment& moment, const key_entry::Entry& entry) {
-    std::string origin = OriginName(entry.origin);
-    if (entry.seat != 0) origin += ":" + std::to_string(entry.seat);
-    // By hand rather than by printf, which would be the browser build's only user of it.
-    std::string key = "break";
-    if (!entry.ctrlBreak) {
-        constexpr const char* kHex = "0123456789ABCDEF";
-        key.clear();
-        for (const std::uint8_t byte : {entry.key.scanCode, entry.key.character}) {
-            key += kHex[byte >> 4];
-            key += kHex[byte & 15];
-        }
-    }
-    return "enter " + std::to_string(moment.call) + " " + std::to_string(moment.clockMs) + " " +
-           origin + " " + key + "\n";
+    Line line;
+    line.kind = Line::Kind::Enter;
+    line.entry = {moment, entry};
+    return FormatLine(line) + "\n";
 }
 
 bool StartRecording(const std::string& path, const Header& header, std::string& error) {

@@ -10,7 +10,7 @@
 
 namespace recording {
 
-// The text lines, as the file holds them (each ends with a line feed).
+// The text lines, as the file holds them (each ends with a line feed), by recording/lines.h.
 std::string HeaderText(const Header& header);
 std::string EntryLine(const key_entry::Moment& moment, const key_entry::Entry& entry);
 

@@ -6,7 +6,7 @@
 
 #include "platform/devices/video.h"
 #include "seats/arena_view.h"
-#include "seats/levels.h"
+#include "seats/bot_seat.h"
 #include "seats/seat_keys.h"
 
 namespace seats {

@@ -11,19 +11,10 @@
 #include "keyentry/key_entry.h"
 #include "seats/arena_view.h"
 #include "seats/bot.h"
+#include "seats/bot_seat.h"
 #include "seats/exec_bot.h"
 
 namespace seats {
-
-struct BotSeat {
-    BotSeat() = default;
-    BotSeat(int seatNumber, Level botLevel, std::string program = {})
-        : seat(seatNumber), level(botLevel), command(std::move(program)) {}
-    int seat = 1;
-    Level level = kUsualLevel;
-    std::string command;  // Level::Exec: the player's program, a shell command
-    bool operator==(const BotSeat&) const = default;
-};
 
 // Everything the seats know, in one place: the program has one thread that runs them.
 struct Seating {

@@ -53,16 +53,6 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-// The bots as the hello's list has them, for the room's command line.
-std::string BotList(const std::vector<seats::BotSeat>& bots) {
-    std::string list;
-    for (const seats::BotSeat& bot : bots) {
-        if (!list.empty()) list += ',';
-        list += std::to_string(bot.seat) + ":" + std::string(seats::LevelName(bot.level));
-    }
-    return list.empty() ? "-" : list;
-}
-
 // The folder the rooms read the data files from, found once at start.
 std::filesystem::path roomDataFolder;
 
@@ -75,7 +65,7 @@ pid_t SpawnRoom(const net::server::RoomRequest& request, int fd) {
     const std::string path = std::filesystem::absolute(request.recordPath, noPath).string();
     posix_spawn_file_actions_addchdir_np(&actions, roomDataFolder.c_str());
     const std::string seed = std::to_string(std::random_device{}());
-    const std::string bots = BotList(request.bots);
+    const std::string bots = net::BotsWord(request.bots);
     const char* argv[] = {
         "brimvolt-server", "--room", request.name.c_str(), path.c_str(), bots.c_str(),
         seed.c_str(),      nullptr};
@@ -96,11 +86,7 @@ int RunRoom(int argc, char** argv) {
     options.fd = kRoomFd;
     options.name = argv[2];
     options.recordPath = argv[3];
-    std::string why;
-    const auto hello = net::ParseClientMessage(
-        "hello 1 - " + options.name + " room player " + std::string(argv[4]), why);
-    if (!hello) return 2;
-    options.bots = hello->hello.bots;
+    if (!net::ValidName(options.name) || !net::ParseBots(argv[4], options.bots)) return 2;
     options.botSeed = std::strtoull(argv[5], nullptr, 10);
     return room::Run(options);
 }

@@ -113,18 +113,12 @@ bool MayPress(int seat, bool owner, const key_entry::Entry& entry) {
 // One line from the server: net::RoomKeyLine's. The server checked the key; a line this room
 // cannot read is dropped.
 void TakeLine(std::string_view line) {
-    if (line.size() < 10 || line.substr(0, 4) != "key " || line[4] < '0' || line[4] > '4' ||
-        (line[6] != '0' && line[6] != '1'))
-        return;
-    std::string why;
-    const auto message = net::ParseClientMessage("key " + std::string(line.substr(8)), why);
-    if (!message || message->kind != net::ClientMessage::Kind::Key) return;
-    const int seat = line[4] - '0';
-    const bool owner = line[6] == '1';
-    key_entry::Entry entry = message->key;
+    const std::optional<net::RoomKey> key = net::ParseRoomKeyLine(line);
+    if (!key) return;
+    key_entry::Entry entry = key->key;
     entry.origin = key_entry::Origin::Keyboard;
-    entry.seat = seat;
-    if (MayPress(seat, owner, entry)) key_entry::Post(entry);
+    entry.seat = key->seat;
+    if (MayPress(key->seat, key->owner, entry)) key_entry::Post(entry);
 }
 
 // Waits up to `timeoutMs` for the server to send something.

@@ -110,7 +110,7 @@ void Session::Take(const std::string& message) {
                 room->SendKey(RoomKeyLine(seat, room->owner == name, m.key));
             return;
         case ClientMessage::Kind::Ping:
-            return Send(std::make_shared<const std::string>("pong " + m.token));
+            return Send(std::make_shared<const std::string>(PongLine(m.token)));
         case ClientMessage::Kind::Pong:
             return;
         case ClientMessage::Kind::Mismatch:

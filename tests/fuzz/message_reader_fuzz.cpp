@@ -1,9 +1,10 @@
 // What a client sends a server, and what a server sends a client, one message a line: the
 // server's reader takes only well-formed messages within their limits, never a key from a
 // spectator nor before the hello, never more keys than its rate lets through, and everything it
-// takes reads back the same once written again. Whatever a server sends, the client's parser and
-// the address parser never fail in any other way than refusing, and a client's live replay of it
-// never goes back, and plays by the 95th percentile of the lateness it measured.
+// takes reads back the same once written again, as does every line a client or a room takes.
+// Whatever a server sends, the client's parser and the address parser never fail in any other way
+// than refusing, and a client's live replay of it never goes back, and plays by the 95th
+// percentile of the lateness it measured.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,30 +19,6 @@
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-bool SameClientMessage(const net::ClientMessage& a, const net::ClientMessage& b) {
-    return a.kind == b.kind && a.hello.protocol == b.hello.protocol &&
-           a.hello.build == b.hello.build && a.hello.room == b.hello.room &&
-           a.hello.name == b.hello.name && a.hello.role == b.hello.role &&
-           a.hello.seat == b.hello.seat && a.hello.bots == b.hello.bots && a.key == b.key &&
-           a.token == b.token && a.call == b.call && a.hash == b.hash;
-}
-
-std::string Written(const net::ClientMessage& m) {
-    switch (m.kind) {
-        case net::ClientMessage::Kind::Hello:
-            return net::HelloLine(m.hello);
-        case net::ClientMessage::Kind::Key:
-            return net::KeyLine(m.key);
-        case net::ClientMessage::Kind::Ping:
-            return "ping " + m.token;
-        case net::ClientMessage::Kind::Pong:
-            return "pong " + m.token;
-        case net::ClientMessage::Kind::Mismatch:
-            return "mismatch " + std::to_string(m.call) + " " + net::HashLine(0, m.hash).substr(7);
-    }
-    return {};
-}
 
 // One line of a server's stream into a client's live replay, at `nowMs`.
 void Replay(net::live::Stream& live, std::string_view line, double nowMs) {
@@ -99,15 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (net::ParseAddress(message, address, where))
             FUZZ_CHECK(net::ValidName(address.room) && !address.host.empty() && address.port != 0);
         if (const auto server = net::ParseServerMessage(message)) {
-            if (server->kind == net::ServerMessage::Kind::At) {
-                const auto again = net::ParseServerMessage(net::AtLine(server->moment));
-                FUZZ_CHECK(again && again->moment == server->moment);
-            }
-            if (server->kind == net::ServerMessage::Kind::Hash) {
-                const auto again =
-                    net::ParseServerMessage(net::HashLine(server->moment.call, server->hash));
-                FUZZ_CHECK(again && again->hash == server->hash);
-            }
+            const auto again = net::ParseServerMessage(net::ServerMessageLine(*server));
+            FUZZ_CHECK(again && *again == *server);
+        }
+        if (const auto key = net::ParseRoomKeyLine(message)) {
+            const auto again =
+                net::ParseRoomKeyLine(net::RoomKeyLine(key->seat, key->owner, key->key));
+            FUZZ_CHECK(again && *again == *key);
         }
 
         if (!open) continue;
@@ -132,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(keys <= net::kKeyBurst + seconds * net::kKeysPerSecond + 1);
         }
         std::string again;
-        const auto reread = net::ParseClientMessage(Written(taken), again);
-        FUZZ_CHECK(reread && SameClientMessage(*reread, taken));
+        const auto reread = net::ParseClientMessage(net::ClientMessageLine(taken), again);
+        FUZZ_CHECK(reread && *reread == taken);
     }
     return 0;
 }

@@ -1,10 +1,11 @@
 // A recording as the window reads it (--replay): an accepted one holds moments within a session's
 // reach that never go back, and written out again it reads back the same; a refused one names a
-// line of the text.
+// line of the text. Every line that reads alone reads back the same once written again.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "recording/lines.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -12,6 +13,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string why;
+        if (const auto line =
+                recording::ParseLine(std::string_view(text).substr(at, end - at), why)) {
+            const auto again = recording::ParseLine(recording::FormatLine(*line), why);
+            FUZZ_CHECK(again && *again == *line);
+        }
+        at = end + 1;
+    }
     recording::Recording read;
     recording::ReadError error;
     if (!recording::ReadRecordingOnly(text, read, error)) {

@@ -1,5 +1,5 @@
-// The protocol's parsers and the server's message reader: what a client may send, what closes its
-// connection, and how the addresses read.
+// The protocol's lines, each read and written both ways, and the server's message reader: what a
+// client may send, what closes its connection, and how the addresses read.
 #include <gtest/gtest.h>
 
 #include "net/message_reader.h"
@@ -150,6 +150,151 @@ TEST(NetProtocol, ReaderClosesOnWhatMustNotReachARoom) {
     }
 }
 
+using Client = net::ClientMessage;
+using Server = net::ServerMessage;
+
+Client ClientSays(Client::Kind kind) {
+    Client m;
+    m.kind = kind;
+    return m;
+}
+Server ServerSays(Server::Kind kind) {
+    Server m;
+    m.kind = kind;
+    return m;
+}
+
+// Every message of the protocol: its line and its value, both ways.
+TEST(NetProtocol, EachLineReadsAsItIsWritten) {
+    Client hello = ClientSays(Client::Kind::Hello);
+    hello.hello = {.protocol = 1,
+                   .build = "1.0-abc",
+                   .room = "den",
+                   .name = "alice",
+                   .role = net::Role::Seat,
+                   .seat = 2,
+                   .bots = {{3, seats::Level::Hard}, {4, seats::Level::Easy}}};
+    Client watcher = ClientSays(Client::Kind::Hello);
+    watcher.hello.protocol = 7;
+    watcher.hello.build = "b";
+    watcher.hello.room = "Den_2-b";
+    watcher.hello.name = "bob";
+    watcher.hello.role = net::Role::Watch;
+    Client key = ClientSays(Client::Kind::Key);
+    key.key.key = {0x0D, 0x1C};
+    Client ctrlBreak = ClientSays(Client::Kind::Key);
+    ctrlBreak.key.ctrlBreak = true;
+    Client ping = ClientSays(Client::Kind::Ping);
+    ping.token = "abc123";
+    Client pong = ClientSays(Client::Kind::Pong);
+    pong.token = "Z";
+    Client mismatch = ClientSays(Client::Kind::Mismatch);
+    mismatch.call = 256;
+    mismatch.hash = 0x0123456789abcdefull;
+    const std::pair<const char*, Client> clients[] = {
+        {"hello 1 1.0-abc den alice seat:2 3:hard,4:easy", hello},
+        {"hello 7 b Den_2-b bob watch -", watcher},
+        {"key 1C0D", key},
+        {"key break", ctrlBreak},
+        {"ping abc123", ping},
+        {"pong Z", pong},
+        {"mismatch 256 0123456789abcdef", mismatch},
+    };
+    for (const auto& [line, value] : clients) {
+        std::string why;
+        const auto read = net::ParseClientMessage(line, why);
+        ASSERT_TRUE(read) << line << ": " << why;
+        EXPECT_TRUE(*read == value) << line;
+        EXPECT_EQ(net::ClientMessageLine(value), line);
+    }
+    EXPECT_EQ(net::HelloLine(hello.hello), clients[0].first);
+    EXPECT_EQ(net::KeyLine(key.key), clients[2].first);
+    EXPECT_EQ(net::MismatchLine(mismatch.call, mismatch.hash), clients[6].first);
+
+    Server welcome = ServerSays(Server::Kind::Welcome);
+    welcome.protocol = 1;
+    welcome.build = "b";
+    welcome.room = "den";
+    welcome.role = net::Role::Seat;
+    welcome.seat = 3;
+    welcome.owner = true;
+    Server guest = ServerSays(Server::Kind::Welcome);
+    guest.protocol = 1;
+    guest.build = "b";
+    guest.room = "den";
+    guest.role = net::Role::Player;
+    Server refused = ServerSays(Server::Kind::Refused);
+    refused.text = "seat cycle 2 is  taken";
+    Server comment = ServerSays(Server::Kind::Recording);
+    comment.line.text = "# BrimVOLT recording: the keys as they entered the keyboard buffer";
+    Server version = ServerSays(Server::Kind::Recording);
+    version.line.kind = recording::Line::Kind::Recording;
+    version.line.version = 2;
+    Server entry = ServerSays(Server::Kind::Recording);
+    entry.line.kind = recording::Line::Kind::Enter;
+    entry.line.entry = {{20, 3}, {.key = {0x31, 0x02}, .seat = 2}};
+    Server at = ServerSays(Server::Kind::At);
+    at.moment = {3400, 12};
+    Server hash = ServerSays(Server::Kind::Hash);
+    hash.moment.call = 0;
+    hash.hash = 255;
+    Server end = ServerSays(Server::Kind::End);
+    end.code = -1;
+    Server serverPing = ServerSays(Server::Kind::Ping);
+    serverPing.text = "t0";
+    const std::pair<const char*, Server> servers[] = {
+        {"welcome 1 b den seat:3 owner", welcome},
+        {"welcome 1 b den player guest", guest},
+        {"refused seat cycle 2 is  taken", refused},
+        {"# BrimVOLT recording: the keys as they entered the keyboard buffer", comment},
+        {"recording 2", version},
+        {"enter 3 20 keyboard:2 0231", entry},
+        {"at 12 3400", at},
+        {"hash 0 00000000000000ff", hash},
+        {"end -1", end},
+        {"ping t0", serverPing},
+    };
+    for (const auto& [line, value] : servers) {
+        const auto read = net::ParseServerMessage(line);
+        ASSERT_TRUE(read) << line;
+        EXPECT_TRUE(*read == value) << line;
+        EXPECT_EQ(net::ServerMessageLine(value), line);
+    }
+    EXPECT_EQ(net::RefusedLine("seat", "cycle 2 is  taken"), servers[2].first);
+    EXPECT_EQ(net::AtLine(at.moment), servers[6].first);
+    EXPECT_EQ(net::HashLine(0, 255), servers[7].first);
+    EXPECT_EQ(net::EndLine(-1), servers[8].first);
+    EXPECT_EQ(net::PongLine("t0"), "pong t0");
+    net::Hello granted;
+    granted.room = "den";
+    granted.role = net::Role::Watch;
+    EXPECT_EQ(net::WelcomeLine(granted, false),
+              "welcome 1 " + std::string(net::BuildId()) + " den watch guest");
+
+    // What the server passes a room: the sender's cycle and ownership, and the key.
+    const std::pair<const char*, net::RoomKey> roomKeys[] = {
+        {"key 0 1 011B", {0, true, {.key = {0x1B, 0x01}}}},
+        {"key 4 0 break", {4, false, {.ctrlBreak = true}}},
+    };
+    for (const auto& [line, value] : roomKeys) {
+        const auto read = net::ParseRoomKeyLine(line);
+        ASSERT_TRUE(read) << line;
+        EXPECT_EQ(*read, value) << line;
+        EXPECT_EQ(net::RoomKeyLine(value.seat, value.owner, value.key), line);
+    }
+    for (const char* line : {"key 5 0 1C0D", "key 1 2 1C0D", "key 1 0 1C0D x", "key 10 0 1C0D",
+                             "key 1  0 1C0D", "key 3x1y1C0D", "key 1 0", "hello 1 0 1C0D"})
+        EXPECT_FALSE(net::ParseRoomKeyLine(line)) << line;
+
+    // The bot list of a hello (and of a room's command line).
+    std::vector<seats::BotSeat> bots;
+    ASSERT_TRUE(net::ParseBots("4:random,1:normal", bots));
+    EXPECT_EQ(bots,
+              (std::vector<seats::BotSeat>{{4, seats::Level::Random}, {1, seats::Level::Normal}}));
+    EXPECT_EQ(net::BotsWord(bots), "4:random,1:normal");
+    EXPECT_EQ(net::BotsWord({}), "-");
+}
+
 TEST(NetProtocol, ServerLines) {
     EXPECT_EQ(net::ParseServerMessage("at 12 3400")->moment, (key_entry::Moment{3400, 12}));
     EXPECT_EQ(net::ParseServerMessage("end -1")->code, -1);
@@ -164,6 +309,11 @@ TEST(NetProtocol, ServerLines) {
     EXPECT_FALSE(net::ParseServerMessage("welcome 1 b den seat:9 owner"));
     EXPECT_FALSE(net::ParseServerMessage("surprise"));
     EXPECT_FALSE(net::ParseServerMessage(std::string("at 1 2\n")));
+    // Recording lines are read as a recording reads them; a stream is never cut.
+    for (const char* line : {"cut", "recording 3", "enter 1 2 keyboard", "enter 1 2 keyboard 1C0",
+                             "seat 9 bot hard", "clock 25:00:00", "enter  1 2 keyboard 1C0D",
+                             "welcome 1 b den/x seat:1 owner", "refused", "# a\tcomment"})
+        EXPECT_FALSE(net::ParseServerMessage(line)) << line;
 }
 
 }  // namespace

@@ -1,14 +1,133 @@
-// The text form: what the writer puts down, the reader takes back unchanged.
+// The text form: each line read and written alone, and what the writer puts down, the reader
+// takes back unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "recording/lines.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 
 namespace {
 
 using key_entry::Origin;
+
+using recording::Line;
+
+Line Made(Line::Kind kind) {
+    Line line;
+    line.kind = kind;
+    return line;
+}
+Line Comment(std::string text) {
+    Line line = Made(Line::Kind::Comment);
+    line.text = std::move(text);
+    return line;
+}
+Line Version(int version) {
+    Line line = Made(Line::Kind::Recording);
+    line.version = version;
+    return line;
+}
+Line Cpu(std::int16_t cpuClass) {
+    Line line = Made(Line::Kind::Cpu);
+    line.cpuClass = cpuClass;
+    return line;
+}
+Line Clock(std::uint32_t hundredths) {
+    Line line = Made(Line::Kind::Clock);
+    line.clock = hundredths;
+    return line;
+}
+Line SeatLine(recording::Seat seat) {
+    Line line = Made(Line::Kind::Seat);
+    line.seat = std::move(seat);
+    return line;
+}
+Line Enter(std::uint64_t call, std::uint64_t ms, key_entry::Entry entry) {
+    Line line = Made(Line::Kind::Enter);
+    line.entry = {{ms, call}, entry};
+    return line;
+}
+
+// Every command: its line and its value, both ways; then lines read but written otherwise, lines
+// refused, and lines that are no recording's.
+TEST(RecordingFormat, EachLineReadsAsItIsWritten) {
+    const std::pair<std::string, Line> both[] = {
+        {"# BrimVOLT recording: the keys as they entered the keyboard buffer",
+         Comment("# BrimVOLT recording: the keys as they entered the keyboard buffer")},
+        {"recording 2", Version(2)},
+        {"recording 1", Version(1)},
+        {"cpu -1", Cpu(-1)},
+        {"cpu 4", Cpu(4)},
+        {"clock 00:00:00.00", Clock(0)},
+        {"clock 23:59:59.99", Clock(8639999)},
+        {"seat 3 bot hard", SeatLine({3, recording::Seat::Kind::Bot, "hard"})},
+        {"seat 4 pad 1", SeatLine({4, recording::Seat::Kind::Pad, "1"})},
+        {"enter 0 1840 keyboard 0433", Enter(0, 1840, {.key = {0x33, 0x04}})},
+        {"enter 214 3285 bot:3 4800",
+         Enter(214, 3285, {.key = {0x00, 0x48}, .origin = Origin::Bot, .seat = 3})},
+        {"enter 380 3451 pad:4 FFFF",
+         Enter(380, 3451, {.key = {0xFF, 0xFF}, .origin = Origin::Pad, .seat = 4})},
+        {"enter 5 6 script 1C0D", Enter(5, 6, {.key = {0x0D, 0x1C}, .origin = Origin::Script})},
+        {"enter 912 3983 keyboard:1 break", Enter(912, 3983, {.ctrlBreak = true, .seat = 1})},
+        {"enter 9007199254740991 1099511627775 keyboard E000",
+         Enter(recording::kCallLimit - 1, recording::kClockLimitMs - 1, {.key = {0x00, 0xE0}})},
+        {"cut", Made(Line::Kind::Cut)},
+    };
+    for (const auto& [text, value] : both) {
+        std::string why;
+        const auto read = recording::ParseLine(text, why);
+        ASSERT_TRUE(read) << text << ": " << why;
+        EXPECT_EQ(*read, value) << text;
+        EXPECT_EQ(recording::FormatLine(value), text);
+    }
+    const std::pair<const char*, const char*> rewritten[] = {
+        {"clock 12:34:56", "clock 12:34:56.00"},
+        {"enter\t1  2 keyboard 1c0d ", "enter 1 2 keyboard 1C0D"},
+        {"  seat 1 bot Hard9", "seat 1 bot Hard9"},
+    };
+    for (const auto& [text, written] : rewritten) {
+        std::string why;
+        const auto read = recording::ParseLine(text, why);
+        ASSERT_TRUE(read) << text << ": " << why;
+        EXPECT_EQ(recording::FormatLine(*read), written);
+    }
+    const char* const refused[] = {
+        "recording",
+        "recording 3",
+        "recording 0",
+        "cpu 5",
+        "cpu -2",
+        "cpu +1",
+        "clock 24:00:00",
+        "clock 12:00",
+        "seat 5 bot hard",
+        "seat 1 car hard",
+        "seat 1 bot a-b",
+        "seat 1 bot abcdefghijklmnopq",
+        "enter 1 2 keyboard",
+        "enter 1 -2 keyboard 1C0D",
+        "enter 1 2 mouse 1C0D",
+        "enter 1 2 bot:5 1C0D",
+        "enter 1 2 bot: 1C0D",
+        "enter 1 2 keyboard 1C0",
+        "enter 1 2 keyboard 1C0D0",
+        "enter 9007199254740992 0 keyboard 1C0D",
+        "enter 0 1099511627776 keyboard 1C0D",
+        "cut now",
+    };
+    for (const char* text : refused) {
+        std::string why;
+        EXPECT_FALSE(recording::ParseLine(text, why)) << text;
+        EXPECT_FALSE(why.empty()) << text;
+    }
+    for (const char* text : {"", " \t ", "type 10", "wait 5", "Enter 0 0 keyboard 1C0D"}) {
+        std::string why = "stale";
+        EXPECT_FALSE(recording::ParseLine(text, why)) << text;
+        EXPECT_TRUE(why.empty()) << text;
+    }
+}
 
 TEST(RecordingFormat, EntriesAndHeaderComeBackAsWritten) {
     recording::Header header;
@@ -26,6 +145,9 @@ TEST(RecordingFormat, EntriesAndHeaderComeBackAsWritten) {
          {.key = {0xE0, 0x00}, .origin = Origin::Keyboard}},
     };
     std::string text = recording::HeaderText(header);
+    EXPECT_EQ(text,
+              "# BrimVOLT recording: the keys as they entered the keyboard buffer\nrecording 2\n"
+              "cpu -1\nclock 23:59:59.99\nseat 2 bot hard\nseat 4 pad 1\n");
     for (const auto& e : entries)
         text += recording::EntryLine(e.moment, e.entry);
 
