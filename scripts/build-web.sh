@@ -60,6 +60,7 @@ mkdir -p "$site"
 # Each file as small as it goes: the page's scripts in one, its key table from the program's own.
 minify() { esbuild --minify --log-level=warning "$@"; }
 cp build-web/wasm/bin/brimvolt{,-seats}.wasm "$site/"
+cp docs/pictures/match.png "$site/"  # the start view's picture of a match
 for program in brimvolt brimvolt-seats; do
   minify "build-web/wasm/bin/$program.js" --outfile="$site/$program.js"
 done
@@ -69,7 +70,7 @@ done
 minify hosts/browser/site/page.css --outfile=build-web/page.css
 node scripts/minify-html.mjs hosts/browser/site/index.html build-web/page.css "$site/index.html"
 build-web/tools/tools/key_names/key_names --js >build-web/keys.js
-cat build-web/keys.js hosts/browser/site/{i18n,view,touch,ui,store,replay}.js >build-web/page.js
+cat build-web/keys.js hosts/browser/site/{i18n,view,touch,ui,store,replay,start}.js >build-web/page.js
 minify build-web/page.js --outfile="$site/page.js"
 # One version for the whole site, written into its service worker; compressed copies beside.
 node scripts/finish-site.mjs "$site" hosts/browser/site/sw.js
