@@ -44,7 +44,7 @@
       quickMatch: "Steer with your keys (the table below); the last cycle running wins.",
       quickOutcome: "Press any key for the menu.",
       quickEnd: "The game has ended.",
-      quickFocus: "Click the screen (or Tab to it) and type: the keys then go to the game.",
+      quickFocus: "The keys go to the page now: click the screen, or Back to the game, to play on.",
       delayChoices: "Delay",
       endedWell: "Thanks for playing: the game has ended.",
       endedDelay: "The delay must be a number: the game stopped. Play again and type one, 10 to 20.",
@@ -116,9 +116,9 @@
       quickMatch: "Guie com as suas teclas (a tabela abaixo); ganha a última moto em pé.",
       quickOutcome: "Carregue numa tecla qualquer para o menu.",
       quickEnd: "O jogo terminou.",
-      quickFocus: "Clique no ecrã (ou vá até ele com Tab) e escreva: as teclas vão então para o jogo.",
-      leaveHint: "<kbd>Alt</kbd>+<kbd>↑</kbd> sai do jogo para os botões da página; clique no " +
-        "ecrã ou volte com Tab para continuar.",
+      quickFocus: "As teclas vão agora para a página: clique no ecrã, ou em Voltar ao jogo, para continuar.",
+      leaveHint: "<kbd>Alt</kbd>+<kbd>↑</kbd> sai do jogo para os botões da página.",
+      toGame: "Voltar ao jogo",
       delayChoices: "Atraso",
       endedWell: "Obrigado por jogar: o jogo terminou.",
       endedDelay: "O atraso tem de ser um número: o jogo parou. Jogue outra vez e escreva um, de 10 a 20.",
@@ -166,9 +166,8 @@
       quickMenu: "Digite o número de jogadores (2, 3 ou 4) e pressione Enter; 5 sai do jogo.",
       quickMatch: "Guie com suas teclas (a tabela abaixo); vence a última moto de pé.",
       quickOutcome: "Pressione qualquer tecla para o menu.",
-      quickFocus: "Clique na tela (ou vá até ela com Tab) e digite: as teclas então vão para o jogo.",
-      leaveHint: "<kbd>Alt</kbd>+<kbd>↑</kbd> sai do jogo para os botões da página; clique na " +
-        "tela ou volte com Tab para continuar.",
+      quickFocus: "As teclas vão agora para a página: clique na tela, ou em Voltar ao jogo, para continuar.",
+      leaveHint: "<kbd>Alt</kbd>+<kbd>↑</kbd> sai do jogo para os botões da página.",
       padKeys: "Controles: nas perguntas o direcional digita 1 (cima), 2 (direita), 3 (baixo), " +
         "4 (esquerda); Start é Enter.",
     },

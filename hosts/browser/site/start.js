@@ -171,13 +171,23 @@
   });
 
   // --- The way out for the keyboard: Alt+Up, which the program never reads, goes to the bar.
+  // The screen then leaves the Tab order (where every Tab would be the game's again), so that Tab
+  // goes on through all the page's controls; Back to the game, or a click on the screen, returns.
   document.addEventListener("keydown", (event) => {
     if (!event.altKey || event.ctrlKey || event.metaKey || event.code !== "ArrowUp") return;
     const first = [...document.querySelectorAll("#tools button, #tools input")]
       .find((element) => !element.hidden && element.offsetParent !== null);
     if (!first) return;
     event.preventDefault();
+    canvas.tabIndex = -1;
     first.focus();
   });
-  canvas.addEventListener("focus", Words);
+  canvas.addEventListener("focus", () => {
+    canvas.tabIndex = 0;
+    Words();
+  });
+  $("to-game").addEventListener("click", () => {
+    HideStart();
+    canvas.focus();
+  });
 })();
