@@ -282,6 +282,35 @@ async function KeptOnce(browser, base) {
   await context.close();
 }
 
+// A pad alone answers the prompts: up, right and Start give the delay 12, right and Start two
+// players; X is Backspace there, as the README's table says.
+async function PadAnswers(browser, base) {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    const pad = { index: 0, id: "Test pad", connected: true, mapping: "standard",
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })), axes: [0, 0, 0, 0] };
+    navigator.getGamepads = () => [pad];
+    window.testPad = (button, down) => (pad.buttons[button] = { pressed: down, value: +down });
+    addEventListener("load", () => dispatchEvent(new Event("gamepadconnected")));
+  });
+  const page = await Open(context, `${base}/`);
+  await Ready(page);
+  const push = async (button) => {
+    for (const down of [true, false]) {
+      await page.evaluate(([b, d]) => testPad(b, d), [button, down]);
+      await page.waitForTimeout(80);
+    }
+  };
+  for (const button of [12, 15, 2, 15, 9]) await push(button);  // up, right, X, right, Start
+  await State(page, "menu");
+  for (const button of [15, 9]) await push(button);
+  await State(page, "match");
+  const keys = await page.evaluate(() => brimvolt.keys.map((k) => k.character).join());
+  Check("a pad alone: the delay 12 (with a Backspace on the way) and two players: a match",
+    keys === "49,50,8,50,13,50,13", keys);
+  await context.close();
+}
+
 // A Brazilian browser gets Brazilian words, and the keys table fits at 1366 px without a scroll.
 async function Brazilian(browser, base) {
   const context = await browser.newContext({ locale: "pt-BR", viewport: { width: 1366, height: 768 } });
@@ -334,7 +363,7 @@ const browser = await chromium.launch({ executablePath, args: ["--disable-gpu", 
   "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"] });
 try {
   for (const test of [ByKeyboard, LeavingTheGame, ByTaps, TapWhileLoading, EndOnAPhone, KeptOnce,
-    Brazilian, Figures])
+    PadAnswers, Brazilian, Figures])
     await test(browser, base);
 } catch (error) {
   Check(`the test ran to its end (${error.stack})`, false);

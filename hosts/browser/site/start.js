@@ -80,7 +80,11 @@
   });
   document.addEventListener("focusin", Words);
   document.addEventListener("focusout", () => setTimeout(Words));
-  window.brimvoltState = () => state;
+  // Read afresh when asked (a pad's press at the prompt, a test).
+  window.brimvoltState = () => {
+    Update();
+    return state;
+  };
   document.body.dataset.state = state;
 
   // --- Loading: bytes of the program in against its size, from the first byte.
