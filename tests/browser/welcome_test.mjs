@@ -180,7 +180,11 @@ async function ByTaps(browser, base) {
   await pad.getByRole("button", { name: "2", exact: true }).tap();
   await pad.getByRole("button", { name: "Enter", exact: true }).tap();
   await State(page, "match");
-  Check("taps: Play, the delay's 10, 2 players: a match", true);
+  const small = await page.evaluate(() => [...document.querySelectorAll("#tools button, #volume")]
+    .map((e) => e.getBoundingClientRect()).filter((r) => r.width > 0 && (r.width < 44 || r.height < 44))
+    .length);
+  Check("taps: Play, the delay's 10, 2 players: a match; the bar's controls 44 px at least",
+    small === 0, `${small} smaller`);
 
   const cdp = await context.newCDPSession(page);
   const slide = async (selector) => {
@@ -282,6 +286,26 @@ async function KeptOnce(browser, base) {
   await context.close();
 }
 
+// The start's other ways in: online goes to the room's name; the computer seats one on cycle 2
+// and the page comes back at the seats' address, ready to play.
+async function OtherWaysIn(browser, base) {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const page = await Open(context, `${base}/`);
+  await Ready(page);
+  await page.click("#start-online");
+  const online = await page.evaluate(() => document.activeElement.id);
+  await page.goto(`${base}/`);
+  await Ready(page);
+  await Promise.all([page.waitForURL(/[?&]bot=2:normal/), page.click("#start-bot")]);
+  await Ready(page);
+  const bot = await page.evaluate(() => ({ start: brimvoltStart.shown(),
+    focus: document.activeElement.id, seat: document.getElementById("seat-2").value }));
+  Check("start: Play online goes to the room's name; against the computer, a bot on cycle 2",
+    online === "room-name" && !bot.start && bot.focus === "screen" && bot.seat === "bot:normal",
+    JSON.stringify({ online, bot }));
+  await context.close();
+}
+
 // A pad alone answers the prompts: up, right and Start give the delay 12, right and Start two
 // players; X is Backspace there, as the README's table says.
 async function PadAnswers(browser, base) {
@@ -338,6 +362,7 @@ async function Figures(browser, base) {
     { timeout: 20000 });
   const counts = {};
   for (const { path: name } of served) counts[name] = (counts[name] || 0) + 1;
+  // The page itself comes twice: a navigation's copy in the HTTP cache is not the worker's to take.
   const twice = Object.entries(counts).filter(([name, n]) => n > 1 && name !== "index.html");
   const bytes = served.reduce((sum, r) => sum + r.bytes, 0);
   Check("first visit: each file downloaded once (the page's and the service worker's together)",
@@ -363,7 +388,7 @@ const browser = await chromium.launch({ executablePath, args: ["--disable-gpu", 
   "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"] });
 try {
   for (const test of [ByKeyboard, LeavingTheGame, ByTaps, TapWhileLoading, EndOnAPhone, KeptOnce,
-    PadAnswers, Brazilian, Figures])
+    OtherWaysIn, PadAnswers, Brazilian, Figures])
     await test(browser, base);
 } catch (error) {
   Check(`the test ran to its end (${error.stack})`, false);

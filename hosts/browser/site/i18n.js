@@ -52,6 +52,8 @@
       endedBadly: "The game stopped. Its message is above.",
       details: "Details",
       exitCode: "Exit code {code}.",
+      slowDevice: "This device may be too slow for several hard computer players: the game " +
+        "would run slower than its delay.",
       padKeys: "Pads: at the prompts the d-pad types 1 (up), 2 (right), 3 (down), 4 (left); " +
         "Start is Enter.",
     },
@@ -126,6 +128,8 @@
       endedBadly: "O jogo parou. A mensagem dele está acima.",
       details: "Detalhes",
       exitCode: "Código de saída {code}.",
+      slowDevice: "Este dispositivo pode ser lento demais para vários jogadores difíceis do " +
+        "computador: o jogo correria mais devagar que o seu atraso.",
       padKeys: "Comandos: nas perguntas a cruz escreve 1 (cima), 2 (direita), 3 (baixo), " +
         "4 (esquerda); Start é Enter.",
     },
@@ -168,6 +172,8 @@
       quickOutcome: "Pressione qualquer tecla para o menu.",
       quickFocus: "As teclas vão agora para a página: clique na tela, ou em Voltar ao jogo, para continuar.",
       leaveHint: "<kbd>Alt</kbd>+<kbd>↑</kbd> sai do jogo para os botões da página.",
+      slowDevice: "Este dispositivo pode ser lento demais para vários jogadores difíceis do " +
+        "computador: o jogo rodaria mais devagar que o atraso.",
       padKeys: "Controles: nas perguntas o direcional digita 1 (cima), 2 (direita), 3 (baixo), " +
         "4 (esquerda); Start é Enter.",
     },

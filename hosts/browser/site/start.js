@@ -166,6 +166,17 @@
   // Before the program is in, Play still takes the focus: what is typed waits for it.
   if (!start.hidden) $("start-play").focus({ preventScroll: true });
 
+  // --- The seats panel warns of hard computer players on a device with few cores: each one
+  // looks ahead every tick, and more than two of them can hold a slow device's game back.
+  const kSlowDeviceCores = 4;
+  function WarnSlow() {
+    const hard = [...document.querySelectorAll("#seat-rows select")]
+      .filter((select) => select.value === "bot:hard").length;
+    $("slow-device").hidden = !(hard > 2 && (navigator.hardwareConcurrency || 1) <= kSlowDeviceCores);
+  }
+  $("seat-form").addEventListener("change", WarnSlow);
+  WarnSlow();
+
   // --- The delay's usual answers on a touch screen.
   choices.addEventListener("click", (event) => {
     const button = event.target.closest("button[data-delay]");
