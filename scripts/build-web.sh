@@ -64,7 +64,11 @@ cp docs/pictures/match.png "$site/"  # the start view's picture of a match
 for program in brimvolt brimvolt-seats; do
   minify "build-web/wasm/bin/$program.js" --outfile="$site/$program.js"
 done
-for script in loading gamepads online; do
+# The loading bar's totals: each build's size.
+sizes=$(for wasm in "$site"/*.wasm; do printf '"%s": %s, ' "$(basename "$wasm")" "$(stat -c %s "$wasm")"; done)
+sed "s|/\*@SIZES@\*/|$sizes|" hosts/browser/site/loading.js >build-web/loading.js
+minify build-web/loading.js --outfile="$site/loading.js"
+for script in gamepads online; do
   minify "hosts/browser/site/$script.js" --outfile="$site/$script.js"
 done
 minify hosts/browser/site/page.css --outfile=build-web/page.css

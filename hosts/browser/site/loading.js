@@ -6,6 +6,8 @@
 window.brimvoltLoading = (() => {
   let failure = null;  // the first failure shown, for tests and tools: {file, reason}
   const progress = { received: 0, total: 0 };  // the program's bytes so far (total 0: unknown)
+  // Each build's size, which the site's build writes in: a compressed answer's length is not it.
+  const kSizes = { /*@SIZES@*/ };
   let programCompiled;
   const compiled = new Promise((resolve) => (programCompiled = resolve));
 
@@ -58,7 +60,7 @@ window.brimvoltLoading = (() => {
       throw Fail(file, `could not be fetched (${error.message})`);
     }
     if (!response.ok) throw Fail(file, HttpStatus(response));
-    response = Counted(response);
+    response = Counted(response, file);
     const type = (response.headers.get("Content-Type") || "").split(";")[0].trim();
     if (WebAssembly.compileStreaming && type !== "application/wasm") {
       throw Fail(file, `the server sent it as ${type || "a file without a type"}, where a ` +
@@ -74,11 +76,12 @@ window.brimvoltLoading = (() => {
   }
 
   // The response again, counting its bytes as they come for the loading bar. A compressed one's
-  // length is not the length of what it brings: its bar then only shows that it is under way.
-  function Counted(response) {
+  // length is not the length of what it brings: without the build's size its bar only shows that
+  // it is under way.
+  function Counted(response, file) {
     if (!response.body || !window.ReadableStream) return response;
     const length = Number(response.headers.get("Content-Length")) || 0;
-    progress.total = response.headers.get("Content-Encoding") ? 0 : length;
+    progress.total = kSizes[file] || (response.headers.get("Content-Encoding") ? 0 : length);
     const reader = response.body.getReader();
     const counted = new ReadableStream({
       async pull(controller) {
