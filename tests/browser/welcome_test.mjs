@@ -183,8 +183,10 @@ async function ByTaps(browser, base) {
   const small = await page.evaluate(() => [...document.querySelectorAll("#tools button, #volume")]
     .map((e) => e.getBoundingClientRect()).filter((r) => r.width > 0 && (r.width < 44 || r.height < 44))
     .length);
-  Check("taps: Play, the delay's 10, 2 players: a match; the bar's controls 44 px at least",
-    small === 0, `${small} smaller`);
+  const findings = await Axe(page);
+  Check("taps: Play, the delay's 10, 2 players: a match; the bar's controls 44 px at least, " +
+    "nothing serious for axe-core with the pads up", small === 0 && findings.length === 0,
+    JSON.stringify({ small, findings }));
 
   const cdp = await context.newCDPSession(page);
   const slide = async (selector) => {
@@ -335,17 +337,24 @@ async function PadAnswers(browser, base) {
   await context.close();
 }
 
-// A Brazilian browser gets Brazilian words, and the keys table fits at 1366 px without a scroll.
+// A Brazilian browser gets Brazilian words, and the keys table fits without a sideways scroll.
 async function Brazilian(browser, base) {
   const context = await browser.newContext({ locale: "pt-BR", viewport: { width: 1366, height: 768 } });
   const page = await Open(context, `${base}/`);
   await Ready(page);
   await page.locator("#key-table").waitFor({ state: "visible" });
+  const overflow = () => page.evaluate(() =>
+    document.getElementById("keys").scrollWidth - document.getElementById("keys").clientWidth);
   const seen = await page.evaluate(() => ({ lang: document.documentElement.lang,
-    fullScreen: document.querySelector("#fullscreen .label").textContent,
-    keys: document.getElementById("keys").scrollWidth - document.getElementById("keys").clientWidth }));
-  Check("pt-BR: Brazilian words, the keys table whole at 1366 px",
-    seen.lang === "pt-BR" && seen.fullScreen === "Tela cheia" && seen.keys <= 0, JSON.stringify(seen));
+    fullScreen: document.querySelector("#fullscreen .label").textContent }));
+  seen.keys = [await overflow()];
+  for (const width of [390, 320]) {
+    await page.setViewportSize({ width, height: 800 });
+    seen.keys.push(await overflow());
+  }
+  Check("pt-BR: Brazilian words, the keys table whole at 1366, 390 and 320 px",
+    seen.lang === "pt-BR" && seen.fullScreen === "Tela cheia" && seen.keys.every((k) => k <= 0),
+    JSON.stringify(seen));
   await context.close();
 }
 
