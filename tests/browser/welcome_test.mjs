@@ -230,6 +230,9 @@ async function TapWhileLoading(browser, base) {
   const keys = await page.evaluate(() => brimvolt.keys.map((k) => k.character));
   Check("slow network: the loading bar shows, and a tap before the program is in is entered",
     early.loading && early.bar && keys.join() === "49", JSON.stringify({ early, keys }));
+  const firstFrame = await page.evaluate(() => brimvolt.firstFrameMs);
+  figures.push(`load to the first screen at 400 kbit/s, 400 ms latency, cold and uncompressed: ` +
+    `${Math.round(firstFrame)} ms`);
   await context.close();
 }
 
@@ -374,6 +377,8 @@ async function Figures(browser, base) {
   // The page itself comes twice: a navigation's copy in the HTTP cache is not the worker's to take.
   const twice = Object.entries(counts).filter(([name, n]) => n > 1 && name !== "index.html");
   const bytes = served.reduce((sum, r) => sum + r.bytes, 0);
+  // As a compressing server sends them (the site's .br copies).
+  const brotli = served.reduce((sum, r) => sum + fs.statSync(path.join(site, r.path + ".br")).size, 0);
   Check("first visit: each file downloaded once (the page's and the service worker's together)",
     twice.length === 0 && counts["brimvolt.wasm"] === 1, JSON.stringify(counts));
   const cached = [];
@@ -384,8 +389,8 @@ async function Figures(browser, base) {
   }
   cached.sort((a, b) => a - b);
   figures.push(`load to the first screen: cold ${cold.toFixed(1)} ms, cached ${cached[2].toFixed(1)} ms (median of 5)`);
-  figures.push(`first visit: ${served.length} downloads, ${bytes} bytes uncompressed, both builds ` +
-    "included (the service worker keeps the site for offline play)");
+  figures.push(`first visit: ${served.length} downloads, ${brotli} bytes as brotli (${bytes} ` +
+    "uncompressed), both builds included (the service worker keeps the site for offline play)");
   await context.close();
 }
 
