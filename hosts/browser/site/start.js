@@ -140,11 +140,16 @@
   }
   window.brimvoltStart = { hide: HideStart, shown: () => !start.hidden };
 
-  $("start-play").addEventListener("click", () => {
+  function Play() {
     brimvolt.startAudio();
     HideStart();
     canvas.focus({ preventScroll: true });
     Words();
+  }
+  $("start-play").addEventListener("click", Play);
+  // The picture around the card plays too: it is the screen the player wants.
+  start.addEventListener("click", (event) => {
+    if (event.target === start || event.target.tagName === "IMG") Play();
   });
   // The computer on cycle 2 (the seats panel then says so), at the address that seats it.
   $("start-bot").addEventListener("click", () => {
