@@ -44,6 +44,7 @@
       quickMatch: "Steer with your keys (the table below); the last cycle running wins.",
       quickOutcome: "Press any key for the menu.",
       quickEnd: "The game has ended.",
+      quickFarewell: "Press any key to end the game.",
       quickFocus: "The keys go to the page now: click the screen, or Back to the game, to play on.",
       delayChoices: "Delay",
       endedWell: "Thanks for playing: the game has ended.",
@@ -119,6 +120,7 @@
       quickMatch: "Guie com as suas teclas (a tabela abaixo); ganha a última moto em pé.",
       quickOutcome: "Carregue numa tecla qualquer para o menu.",
       quickEnd: "O jogo terminou.",
+      quickFarewell: "Carregue numa tecla qualquer para terminar o jogo.",
       quickFocus: "As teclas vão agora para a página: clique no ecrã, ou em Voltar ao jogo, para continuar.",
       leaveHint: "<kbd>Alt</kbd>+<kbd>↑</kbd> sai do jogo para os botões da página.",
       toGame: "Voltar ao jogo",
@@ -172,6 +174,7 @@
       quickMenu: "Digite o número de jogadores (2, 3 ou 4) e pressione Enter; 5 sai do jogo.",
       quickMatch: "Guie com suas teclas (a tabela abaixo); vence a última moto de pé.",
       quickOutcome: "Pressione qualquer tecla para o menu.",
+      quickFarewell: "Pressione qualquer tecla para encerrar o jogo.",
       quickFocus: "As teclas vão agora para a página: clique na tela, ou em Voltar ao jogo, para continuar.",
       leaveHint: "<kbd>Alt</kbd>+<kbd>↑</kbd> sai do jogo para os botões da página.",
       slowDevice: "Este dispositivo pode ser lento demais para vários jogadores difíceis do " +

@@ -39,6 +39,7 @@
     const away = !touch() && AwayFromGame() && ["prompt", "menu", "match", "outcome"].includes(state);
     const key = away ? "quickFocus"
       : state === "prompt" && touch() ? "quickPromptTouch"
+      : state === "end" && brimvolt.running() ? "quickFarewell"  // the farewell waits for a key
       : { loading: "quickLoading", prompt: "quickPrompt", menu: "quickMenu", match: "quickMatch",
           outcome: "quickOutcome", end: "quickEnd" }[state];
     if (key && quick.dataset.i18n !== key) {
