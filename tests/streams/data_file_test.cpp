@@ -26,7 +26,7 @@ class DataFile : public ::testing::Test {
     std::string Path(const char* name) const { return (dir_ / name).string(); }
     std::string Sized(const char* name, off_t size) const {
         const std::string path = Path(name);
-        std::ofstream{path};
+        std::ofstream created{path};
         EXPECT_EQ(truncate(path.c_str(), size), 0);  // sparse: costs no disk
         return path;
     }
