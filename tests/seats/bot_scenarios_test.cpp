@@ -129,8 +129,8 @@ TEST(BotScenarios, ABuiltInLevelRunAsAProgramPlaysLikeIt) {
     // Hard never loses to the yardstick; nor does it when it talks the players' protocol.
     for (const char* seed : {"1", "2", "3"}) {
         SCOPED_TRACE(std::string("seed ") + seed);
-        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one argument around the path
         auto run = RunWith(MatchScript(2), {"--bot", "1:random", "--bot",
+                                            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                                             "2:exec=" BRIM_LEVEL_BOT " hard", "--bot-seed", seed});
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_EQ(WinnerShown(run), 2);
