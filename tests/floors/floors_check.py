@@ -13,6 +13,7 @@ top CMakeLists.txt) is given. A folder with no row fails too: a new folder gets 
 
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -78,6 +79,19 @@ def row_of(path, rows):
 
 
 def source_files(root):
+    """The work tree's files as git lists them (tracked, or new and not ignored), else a walk."""
+    try:
+        top = subprocess.run(["git", "-C", root, "rev-parse", "--show-toplevel"], check=True,
+                             capture_output=True, text=True).stdout.strip()
+        if os.path.realpath(top) == os.path.realpath(root):
+            listed = subprocess.run(
+                ["git", "-C", root, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                check=True, capture_output=True, text=True).stdout.split("\0")
+            yield from sorted(p for p in listed if p.endswith(SOURCE_SUFFIXES)
+                              and os.path.isfile(os.path.join(root, p)))
+            return
+    except (OSError, subprocess.CalledProcessError):
+        pass
     for folder, dirs, files in os.walk(root):
         # Build trees, installed packages and hidden folders hold no sources of ours.
         dirs[:] = sorted(d for d in dirs if not d.startswith((".", "build")) and d != "node_modules")
