@@ -144,7 +144,7 @@ void Connect() {
         link->options.address.host + ":" + std::to_string(link->options.address.port);
     link->resolver.async_resolve(
         link->options.address.host, std::to_string(link->options.address.port),
-        [where](beast::error_code error, tcp::resolver::results_type results) {
+        [where](beast::error_code error, const tcp::resolver::results_type& results) {
             if (error) return Stop(State::Lost, "cannot find " + where + ": " + error.message());
             beast::get_lowest_layer(link->ws).expires_after(link->options.timeout);
             beast::get_lowest_layer(link->ws).async_connect(
