@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // A script and a recording arrive by the same option; they share the recordings' limit.
 constexpr std::size_t kScriptCeiling = recording::kSizeLimit;
 
