@@ -42,21 +42,13 @@ void StopIfInterrupted() {
     if (interruptSignal != 0) throw ProgramEnded{128 + interruptSignal};
 }
 
-// A key enters here, or, in a room, goes to the server, which enters it for everyone.
-void Press(const key_entry::Entry& entry) {
-    if (runner.options.joined)
-        net::client::SendKey(entry);
-    else
-        key_entry::Enter(entry);
-}
-
 void Carry(const ScriptEvent& event) {
     switch (event.kind) {
         case ScriptEvent::Kind::Key:
-            Press({.key = event.key, .origin = key_entry::Origin::Script});
+            key_entry::Press({.key = event.key, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Break:
-            Press({.ctrlBreak = true, .origin = key_entry::Origin::Script});
+            key_entry::Press({.ctrlBreak = true, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Shot:
             if (!WriteShot(pc::machine.video, runner.options.outDir, event.shotName)) {

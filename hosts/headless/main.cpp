@@ -35,9 +35,6 @@ constexpr const char* kUsage =
     "                         [--bot-seed S]\n"
     "                         [--join HOST[:PORT]/ROOM [--seat N | --watch] [--name NAME]]\n";
 
-// A client whose picture disagreed with the room's starts again this many times at most.
-constexpr int kMostRestarts = 3;
-
 // A script and a recording arrive by the same option; they share the recordings' limit.
 constexpr std::size_t kScriptCeiling = recording::kSizeLimit;
 
@@ -117,19 +114,11 @@ int Fail(const std::string& message) {
     return headless::kStatusBadScript;
 }
 
-// The player's name: given, or the user's, or one the seat makes.
-std::string DefaultName(const net::client::JoinOptions& join) {
-    if (const char* user = std::getenv("USER"); user != nullptr && net::ValidName(user))
-        return join.role == net::Role::Seat ? std::string(user) + "-" + std::to_string(join.seat)
-                                            : std::string(user);
-    return join.role == net::Role::Seat ? "seat-" + std::to_string(join.seat) : "player";
-}
-
 // A live replay of a room: the script's keys go to the server when the program's clock, which
 // follows the server's, reaches their times; the program ends as the room's does.
 int Join(headless::Options options, headless::Script script, net::client::JoinOptions join,
          const std::string& finalShotPath, char** argv) {
-    if (join.name.empty()) join.name = DefaultName(join);
+    if (join.name.empty()) join.name = net::client::DefaultName(join.role, join.seat);
     std::string why;
     bool refused = false;
     if (!net::client::Join(join, why, &refused)) {
@@ -169,11 +158,8 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
     const bool recorded =
         net::client::Close(std::chrono::milliseconds(interrupted || restart ? 0 : 3000));
     if (restart) {
-        const char* before = std::getenv("BRIM_JOIN_RESTARTS");
-        const int restarts = before != nullptr ? std::atoi(before) : 0;
-        if (restarts < kMostRestarts) {
+        if (net::client::MayStartAgain()) {
             std::cerr << "headless: the picture differs from the room's; starting again\n";
-            setenv("BRIM_JOIN_RESTARTS", std::to_string(restarts + 1).c_str(), 1);
             execv("/proc/self/exe", argv);
         }
         std::cerr << "headless: the picture keeps differing from the room's\n";
