@@ -583,6 +583,11 @@ async function OnlineRoom(browser) {
     await page.keyboard.type("2");
     await page.keyboard.press("Enter");
     await entered(5);
+    await page.evaluate(() => {
+      window.matchStart = performance.now();
+      window.presentTimes = [];
+      brimvolt.on("present", () => presentTimes.push(performance.now()));
+    });
     // The window steers cycle 2 with real X key events while the match runs.
     seated.send("sleep 0.2");
     seated.send("key KP_4");
@@ -601,6 +606,15 @@ async function OnlineRoom(browser) {
       for (const key of keys) if (await running()) await page.keyboard.press(key);
     };
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
+    // How smoothly the page played the match by the room's jitter buffer: a note, not a check.
+    const stalls = await page.evaluate(() => {
+      const times = presentTimes.filter((t) => t >= matchStart);
+      const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+      return gaps.length === 0 ? null : { pictures: times.length,
+        p99: Math.round(gaps[Math.floor(gaps.length * 0.99)]), most: Math.round(gaps.at(-1)) };
+    });
+    console.log(`note: the page's pictures in the room's match: ${JSON.stringify(stalls)} ` +
+      "(ms between pictures: 99th percentile, longest)");
     for (let i = 0; i < 8 && (await running()); i++) {
       // Backspace leaves the outcome, or clears the menu's answer; Space leaves the farewell.
       await page.waitForTimeout(1000);
