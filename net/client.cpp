@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace net::client {
 
@@ -52,7 +53,7 @@ struct Arrived {
 struct Inbox {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Arrived> arrived;
+    std::vector<Arrived> arrived;
 };
 
 // The connection, on its own thread.
@@ -176,17 +177,20 @@ void Connect() {
         });
 }
 
-// The program's thread: gives the room's client what came, waiting up to `timeout` for something
-// when nothing has.
-void Pump(std::chrono::milliseconds timeout = std::chrono::milliseconds(0)) {
-    std::deque<Arrived> taken;
+// The room's client belongs to the program's thread; the window's main thread closes the
+// connection while that thread may still run, so each use of the client holds this.
+std::mutex clientSide;
+
+std::vector<Arrived> taken;  // under `clientSide`: what Deliver took, kept for its capacity
+
+// Under `clientSide`: gives the room's client what came.
+void Deliver() {
+    taken.clear();
     {
-        std::unique_lock lock(inbox.mutex);
-        if (timeout.count() > 0)
-            inbox.changed.wait_for(lock, timeout,
-                                   [] { return !inbox.arrived.empty() || interrupted.load(); });
+        std::lock_guard lock(inbox.mutex);
         taken.swap(inbox.arrived);
     }
+    if (!link) return;  // closed: what came no longer counts
     for (const Arrived& arrived : taken) {
         if (arrived.lost)
             room_client::Lost(arrived.line);
@@ -197,18 +201,28 @@ void Pump(std::chrono::milliseconds timeout = std::chrono::milliseconds(0)) {
                  room_client::GrantedRole() != Role::Watch);
 }
 
-// Waits until `done`, or `timeout` passed, or a signal came; whether `done`.
+// `use` of the room's client, once it has what came.
+template <typename Use>
+auto WithClient(Use use) {
+    std::lock_guard lock(clientSide);
+    Deliver();
+    return use();
+}
+
+// Waits until `done` (which uses the room's client), or `timeout` passed, or a signal came;
+// whether `done`.
 template <typename Done>
-bool PumpUntil(Done done, std::chrono::milliseconds timeout) {
+bool WaitUntil(Done done, std::chrono::milliseconds timeout) {
     const auto until = SteadyClock::now() + timeout;
-    Pump();
-    while (!done() && !interrupted.load()) {
+    for (;;) {
+        if (WithClient(done)) return true;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
-        if (left.count() <= 0) break;
-        Pump(std::min(left, kInterruptCheck));
+        if (left.count() <= 0 || interrupted.load()) return false;
+        std::unique_lock lock(inbox.mutex);
+        inbox.changed.wait_for(lock, std::min(left, kInterruptCheck),
+                               [] { return !inbox.arrived.empty() || interrupted.load(); });
     }
-    return done();
 }
 
 constexpr auto kForever = std::chrono::hours(24 * 365);
@@ -217,8 +231,8 @@ constexpr auto kForever = std::chrono::hours(24 * 365);
     throw StreamStopped{restart};
 }
 
-void ThrowIfStopped() {
-    switch (room_client::Stopped()) {
+void ThrowIfStopped(room_client::Stop stop) {
+    switch (stop) {
         case room_client::Stop::None:
             return;
         case room_client::Stop::Ended:
@@ -230,9 +244,11 @@ void ThrowIfStopped() {
 
 // The key entry's source: waits until the stream covers the call, then enters its entries.
 void EnterDue(const key_entry::Moment& now) {
-    PumpUntil([&] { return room_client::Passes(now); }, kForever);
-    room_client::EnterDue(now);
-    ThrowIfStopped();
+    WaitUntil([&] { return room_client::Passes(now); }, kForever);
+    ThrowIfStopped(WithClient([&] {
+        room_client::EnterDue(now);
+        return room_client::Stopped();
+    }));
 }
 
 }  // namespace
@@ -260,32 +276,39 @@ bool Join(const JoinOptions& options, std::string& error, bool* refused) {
             return false;
         }
     }
-    room_client::Begin({.send = &Send, .close = &CloseSocket, .keep = &KeepRecordingLine});
+    WithClient([] {
+        room_client::Begin({.send = &Send, .close = &CloseSocket, .keep = &KeepRecordingLine});
+    });
     link->work.emplace(link->ioc.get_executor());
     asio::post(link->ioc, Connect);
     link->thread = std::thread([] { link->ioc.run(); });
     const live::Stream& stream = room_client::Stream();
     const bool answered =
-        PumpUntil([&] { return stream.welcomed || !room_client::Waiting(); }, options.timeout);
-    if (stream.welcomed) return true;
-    if (!answered)
-        room_client::Lost("no answer from " + options.address.host + ":" +
-                          std::to_string(options.address.port));
-    error =
-        stream.state == live::State::Refused ? "the server refused: " + stream.text : stream.text;
-    if (refused != nullptr) *refused = stream.state == live::State::Refused;
+        WaitUntil([&] { return stream.welcomed || !room_client::Waiting(); }, options.timeout);
+    {
+        std::lock_guard lock(clientSide);
+        if (stream.welcomed) return true;
+        if (!answered)
+            room_client::Lost("no answer from " + options.address.host + ":" +
+                              std::to_string(options.address.port));
+        error = stream.state == live::State::Refused ? "the server refused: " + stream.text
+                                                     : stream.text;
+        if (refused != nullptr) *refused = stream.state == live::State::Refused;
+    }
     Close(std::chrono::milliseconds(0));
     return false;
 }
 
 bool WaitForHeader(recording::Header& header, std::string& error) {
-    PumpUntil(&room_client::Answered, kForever);
-    bool refused = false;
-    return room_client::Header(header, error, refused);
+    WaitUntil(&room_client::Answered, kForever);
+    return WithClient([&] {
+        bool refused = false;
+        return room_client::Header(header, error, refused);
+    });
 }
 
 void InstallSource() {
-    room_client::InstallSource(&EnterDue);
+    WithClient([] { room_client::InstallSource(&EnterDue); });
     key_entry::SetPressOutlet(&SendKey);
 }
 
@@ -295,28 +318,28 @@ void SendKey(const key_entry::Entry& entry) {
 
 BlockStep WaitInBlock(std::uint64_t call, std::uint64_t clockMs,
                       std::chrono::milliseconds timeout) {
+    using Kind = room_client::BlockStep::Kind;
     room_client::BlockStep step;
-    PumpUntil(
+    WaitUntil(
         [&] {
             step = room_client::InBlock(call, clockMs);
-            return step.kind != room_client::BlockStep::Kind::None;
+            return step.kind != Kind::None;
         },
         timeout);
-    if (step.kind == room_client::BlockStep::Kind::None)
-        step = room_client::InBlock(call, clockMs, true);
-    if (step.kind == room_client::BlockStep::Kind::Stop) ThrowIfStopped();
+    if (step.kind == Kind::None)
+        step = WithClient([&] { return room_client::InBlock(call, clockMs, true); });
+    if (step.kind == Kind::Stop) ThrowIfStopped(WithClient(&room_client::Stopped));
     return {step.clockMs};
 }
 
 bool FastForwarding(std::uint64_t clockMs) {
-    Pump();
-    return room_client::FastForwarding(clockMs);
+    return WithClient([&] { return room_client::FastForwarding(clockMs); });
 }
 
 SteadyClock::time_point PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms,
                                         SteadyClock::time_point previous) {
-    Pump();
-    return FromMs(room_client::PlayoutDeadline(clockMs, ms, MsSinceEpoch(previous)));
+    return FromMs(WithClient(
+        [&] { return room_client::PlayoutDeadline(clockMs, ms, MsSinceEpoch(previous)); }));
 }
 
 void Interrupt() {
@@ -324,11 +347,11 @@ void Interrupt() {
 }
 
 std::string StateText() {
-    return room_client::Stream().text;
+    return WithClient([] { return room_client::Stream().text; });
 }
 
 Role GrantedRole() {
-    return room_client::GrantedRole();
+    return WithClient(&room_client::GrantedRole);
 }
 
 bool MayStartAgain() {
@@ -341,8 +364,10 @@ bool MayStartAgain() {
 
 bool Close(std::chrono::milliseconds timeout) {
     if (!link) return true;
-    PumpUntil([] { return room_client::Stream().state != live::State::Live; }, timeout);
+    WaitUntil([] { return room_client::Stream().state != live::State::Live; }, timeout);
     keysGo.store(false);
+    std::lock_guard lock(clientSide);
+    Deliver();  // what came so far, into the recording
     asio::post(link->ioc, [] {
         beast::error_code ignored;
         beast::get_lowest_layer(link->ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -354,7 +379,7 @@ bool Close(std::chrono::milliseconds timeout) {
     });
     link->thread.join();
     {
-        std::lock_guard lock(inbox.mutex);
+        std::lock_guard cleared(inbox.mutex);
         inbox.arrived.clear();
     }
     bool ok = !link->recordFailed;
