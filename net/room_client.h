@@ -6,7 +6,8 @@
 // browser's WebSocket) are the same client.
 //
 // A transport gives the core its lines (Take, with when each came, and Lost when the connection
-// ends) on the program's thread, and sends what the core hands it. The core never waits: where
+// ends) on the program's thread (or under a lock of its own, one thread at a time), and sends
+// what the core hands it. The core never waits: where
 // the program must wait for the stream (the welcome, a call's coverage, a block for a key), the
 // transport waits in its own way (a condition variable, a suspended page) until the core's
 // answer changes:

@@ -43,9 +43,9 @@ EM_JS(void, page_stream_changed, (), {
     if (Module.streamWaiter) Module.streamWaiter();
 });
 
-// The page starts the program afresh, unless it has done so too often; 0 then.
-EM_JS(int, page_start_again, (), {
-    return Module.page.startAgain() ? 1 : 0;
+// The page starts the program afresh, unless it has done so `most` times already; 0 then.
+EM_JS(int, page_start_again, (int most), {
+    return Module.page.startAgain(most) ? 1 : 0;
 });
 // clang-format on
 
@@ -176,7 +176,7 @@ bool Apart() {
 
 bool StartAgain() {
     emscripten_websocket_close(link.socket, 1000, "");
-    return page_start_again() != 0;
+    return page_start_again(room::kMostRestarts) != 0;
 }
 
 int StoppedStatus() {

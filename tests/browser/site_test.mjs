@@ -577,9 +577,16 @@ async function OnlineRoom(browser) {
       refusal.code === 10 && /refused: .*seat/.test(refusal.said), JSON.stringify(refusal));
     await intruder.close();
 
-    await page.keyboard.type("10");
+    // The delay's first digit from the page's own buttons (as a touch screen presses): in a room
+    // it goes to the room like the keyboard's keys, and comes back in the stream.
+    await page.evaluate(() => brimvolt.press(0x02));
+    await page.keyboard.type("0");
     await page.keyboard.press("Enter");
-    await entered(3);
+    await entered(3).catch(() => {});
+    const delayKeys = await page.evaluate(() => brimvolt.keys.map((k) => k.character));
+    Check("online: a key of the page's buttons goes to the room, as the keyboard's do",
+      JSON.stringify(delayKeys.slice(0, 3)) === JSON.stringify([0x31, 0x30, 0x0D]),
+      JSON.stringify(delayKeys));
     await page.keyboard.type("2");
     await page.keyboard.press("Enter");
     await entered(5);
