@@ -42,13 +42,22 @@ void StopIfInterrupted() {
     if (interruptSignal != 0) throw ProgramEnded{128 + interruptSignal};
 }
 
+// The script presses its keys as any device does (in a room they go to the server); among a
+// recording's own lines, which a replay enters in place of anything pressed, they enter at once.
+void Press(const key_entry::Entry& entry) {
+    if (key_entry::Replaying() && !runner.options.joined)
+        key_entry::Enter(entry);
+    else
+        key_entry::Press(entry);
+}
+
 void Carry(const ScriptEvent& event) {
     switch (event.kind) {
         case ScriptEvent::Kind::Key:
-            key_entry::Press({.key = event.key, .origin = key_entry::Origin::Script});
+            Press({.key = event.key, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Break:
-            key_entry::Press({.ctrlBreak = true, .origin = key_entry::Origin::Script});
+            Press({.ctrlBreak = true, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Shot:
             if (!WriteShot(pc::machine.video, runner.options.outDir, event.shotName)) {

@@ -617,11 +617,12 @@ async function OnlineRoom(browser) {
     const stalls = await page.evaluate(() => {
       const times = presentTimes.filter((t) => t >= matchStart);
       const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
-      return gaps.length === 0 ? null : { pictures: times.length,
-        p99: Math.round(gaps[Math.floor(gaps.length * 0.99)]), most: Math.round(gaps.at(-1)) };
+      const at = (share) => Math.round(gaps[Math.floor(gaps.length * share)]);
+      return gaps.length === 0 ? null
+        : { pictures: times.length, p50: at(0.5), p99: at(0.99), most: Math.round(gaps.at(-1)) };
     });
     console.log(`note: the page's pictures in the room's match: ${JSON.stringify(stalls)} ` +
-      "(ms between pictures: 99th percentile, longest)");
+      "(ms between pictures: median, 99th percentile, longest)");
     for (let i = 0; i < 8 && (await running()); i++) {
       // Backspace leaves the outcome, or clears the menu's answer; Space leaves the farewell.
       await page.waitForTimeout(1000);
