@@ -615,7 +615,9 @@ async function OnlineRoom(browser) {
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
     // How smoothly the page played the match by the room's jitter buffer: a note, not a check.
     const stalls = await page.evaluate(() => {
-      const times = presentTimes.filter((t) => t >= matchStart);
+      // Parts of one picture put up together count as one.
+      const times = presentTimes.filter((t, i) => t >= matchStart &&
+        (i === 0 || t - presentTimes[i - 1] >= 2));
       const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
       const at = (share) => Math.round(gaps[Math.floor(gaps.length * share)]);
       return gaps.length === 0 ? null
