@@ -15,6 +15,7 @@
 #include "keyentry/key_entry.h"
 #include "moments/moments.h"
 #include "moments/session.h"
+#include "platform/devices/key_positions.h"
 #include "recording/player.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
@@ -63,7 +64,7 @@ EMSCRIPTEN_KEEPALIVE int brimvolt_key_down(unsigned modifiers) {
         key_entry::Press({.ctrlBreak = true});
         return 1;
     }
-    const auto pcKey = browser::PcKeyForCode(code);
+    const auto pcKey = pc::KeyAtCode(code);
     if (!pcKey) return 0;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, modifiers);
     if (bios) key_entry::Press({.key = *bios});  // a full buffer drops it, as on a PC

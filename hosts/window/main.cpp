@@ -35,6 +35,7 @@
 #include "moments/moments.h"
 #include "net/client.h"
 #include "net/protocol.h"
+#include "platform/devices/key_positions.h"
 #include "platform/devices/machine.h"
 #include "platform/devices/pc_keyboard.h"
 #include "recording/player.h"
@@ -194,7 +195,7 @@ void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event, Loop& loo
         key_entry::Press({.ctrlBreak = true});
         return;
     }
-    const auto pcKey = window::PcKeyFor(key.scancode);
+    const auto pcKey = pc::KeyAtUsage(key.scancode);
     if (!pcKey) return;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, window::PcModifiers(key.mod));
     if (bios) key_entry::Press({.key = *bios});  // a full buffer drops it on entry, as on a PC
