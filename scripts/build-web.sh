@@ -64,7 +64,7 @@ cp build-web/wasm/bin/brimvolt{,-seats}.wasm "$site/"
 for program in brimvolt brimvolt-seats; do
   minify "build-web/wasm/bin/$program.js" --outfile="$site/$program.js"
 done
-for script in loading gamepads online; do
+for script in loading gamepads online directory; do
   minify "hosts/browser/site/$script.js" --outfile="$site/$script.js"
 done
 minify hosts/browser/site/page.css --outfile=build-web/page.css
