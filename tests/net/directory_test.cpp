@@ -200,6 +200,8 @@ TEST(RoomDirectory, ServersSeeEachOthersRoomsAndAStoppedServersRoomsExpire) {
 
     // a stops without a word for alpha (as a killed server would): alpha expires (3 periods).
     net::directory::Publish(*b, {Entry("delta", 4, 5)});
+    net::directory::Publish(*a, {Entry("alpha", 2, 1)});  // written just before the stop
+    std::this_thread::sleep_for(50ms);
     const auto stopped = std::chrono::steady_clock::now();
     net::directory::Stop(*a);
     json = AwaitListing(*b, [](const std::string& j) { return !Lists(j, "alpha"); });

@@ -130,7 +130,8 @@ done
 for s in s1 s2 s3; do
     n=$(grep -c "^brimvolt-server: room .*: made by " "$work/$s.log")
     echo "server $s: $n rooms"
-    ((n > 0)) || fail "server $s got no room: the hash sends every room elsewhere"
+    # (With few rooms a server may by chance get none.)
+    ((n > 0 || rooms_count < 30)) || fail "server $s got no room: the hash sends every room elsewhere"
 done
 
 # Prints the names GET /rooms lists at ADDRESS (from host ca), one a line.
