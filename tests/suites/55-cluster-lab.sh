@@ -161,7 +161,8 @@ for room in "${!home[@]}"; do [[ ${home[$room]} == "$victim" ]] || echo "$room";
 kill -KILL "${server_pid[$victim]}"
 wait "${server_pid[$victim]}" 2>/dev/null
 killed_at=$(date +%s.%N)
-await_listing "$(lab_addr s1):$port" "$work/left" $((3 * refresh + 10)) ||
+# An entry lives 3 refreshes; a server reads the directory back once a refresh.
+await_listing "$(lab_addr s1):$port" "$work/left" $((4 * refresh + 4)) ||
     fail "$victim's rooms did not leave the list: $(comm -13 "$work/left" "$work/listed" | wc -l) stay"
 gone=$(awk -v a="$killed_at" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 echo "server $victim killed: its $(($(wc -l <"$work/all") - $(wc -l <"$work/left"))) rooms left the list in ${gone} s (entries live $((3 * refresh)) s)"
