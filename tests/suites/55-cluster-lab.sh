@@ -22,7 +22,7 @@ fail() {
     done
     exit 1
 }
-trap lab_cleanup EXIT
+trap 'trap "" INT TERM; lab_cleanup' EXIT # the cleanup runs whole, even when interrupted
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
