@@ -26,6 +26,7 @@
   const kName = /^[A-Za-z0-9_-]{1,32}$/;
   const kServer = /^[A-Za-z0-9.:\[\]-]{1,262}$/;
   let rooms = [];
+  let fromThisServer = true;  // a server without a directory lists its own rooms
   panel.querySelector("h2").textContent = t("title");
   playNow.textContent = t("playNow");
 
@@ -33,6 +34,10 @@
   // server the proxy picks for the room's name).
   const pageServer = () => location.port ? location.host
     : `${location.hostname}:${location.protocol === "https:" ? 443 : 80}`;
+
+  // Where a room is joined: the server the directory names, or this page's own server for its
+  // own rooms (which the page reaches already, whatever name the server gives itself).
+  const addressOf = (room) => `${fromThisServer ? pageServer() : room.server}/${room.name}`;
 
   // What the server said, checked: a room with a field out of shape is left out.
   function Rooms(answer) {
@@ -49,7 +54,7 @@
       const open = room.seatsFree > 0 && room.freeSeat > 0;
       const link = document.createElement("a");
       link.textContent = room.name;
-      const address = `${room.server}/${room.name}`;
+      const address = addressOf(room);
       link.href = open ? online.joinRoom(address, { seat: room.freeSeat })
         : online.joinRoom(address, { watch: true });
       if (open) link.title = t("joinAt", { room: room.name, seat: room.freeSeat });
@@ -65,7 +70,9 @@
     try {
       const answer = await fetch(new URL("/rooms", location.href), { cache: "no-store" });
       if (!answer.ok) throw new Error(String(answer.status));
-      rooms = Rooms(await answer.json());
+      const listing = await answer.json();
+      fromThisServer = listing?.source !== "directory";
+      rooms = Rooms(listing);
       panel.hidden = false;
       Show();
     } catch {
@@ -76,7 +83,7 @@
 
   playNow.addEventListener("click", () => {
     const open = rooms.find((room) => room.seatsFree > 0 && room.freeSeat > 0);
-    const page = open ? online.joinRoom(`${open.server}/${open.name}`, { seat: open.freeSeat })
+    const page = open ? online.joinRoom(addressOf(open), { seat: open.freeSeat })
       : online.hostRoom({ server: pageServer(), seat: 1 }).page;
     window.brimvoltLeaving = true;
     location.assign(page);
