@@ -143,6 +143,12 @@ void Read() {
     });
 }
 
+// The WebSocket opens on the room's path, so that a proxy in front of several servers can send
+// every client of a room to the same one.
+std::string RoomPath() {
+    return "/" + link->options.address.room;
+}
+
 void Connect() {
     const std::string where =
         link->options.address.host + ":" + std::to_string(link->options.address.port);
@@ -156,7 +162,7 @@ void Connect() {
                 results, [where, lost](beast::error_code failed, const tcp::endpoint&) {
                     if (failed) return lost("cannot reach " + where + ": " + failed.message());
                     beast::get_lowest_layer(link->ws).socket().set_option(tcp::no_delay(true));
-                    link->ws.async_handshake(where, "/", [lost](beast::error_code refused) {
+                    link->ws.async_handshake(where, RoomPath(), [lost](beast::error_code refused) {
                         if (refused)
                             return lost("the server did not answer as a room server (" +
                                         refused.message() + ")");

@@ -111,7 +111,7 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
     const bool bracketed = options.address.host.find(':') != std::string::npos;
     const std::string url = std::string(page_is_secure() ? "wss://" : "ws://") +
                             (bracketed ? "[" + options.address.host + "]" : options.address.host) +
-                            ":" + std::to_string(options.address.port) + "/";
+                            ":" + std::to_string(options.address.port) + "/" + options.address.room;
     EmscriptenWebSocketCreateAttributes attributes;
     emscripten_websocket_init_create_attributes(&attributes);
     attributes.url = url.c_str();

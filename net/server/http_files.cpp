@@ -7,9 +7,43 @@ namespace net::server {
 namespace beast = boost::beast;
 namespace http = beast::http;
 
+namespace {
+
+void Finish(beast::tcp_stream& stream, std::function<void()> done) {
+    beast::error_code ignored;
+    stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    done();
+}
+
+// GET /rooms: the room directory, fresh at every request, readable by a page from anywhere.
+void AnswerRooms(const ServerOptions& options, beast::tcp_stream& stream,
+                 const http::request<http::string_body>& request, std::function<void()> done) {
+    auto response = std::make_shared<http::response<http::string_body>>();
+    response->version(request.version());
+    response->keep_alive(false);
+    response->result(http::status::ok);
+    response->set(http::field::server, "brimvolt-server");
+    response->set(http::field::content_type, "application/json");
+    response->set(http::field::cache_control, "no-store");
+    response->set(http::field::access_control_allow_origin, "*");
+    std::string body = options.roomsListing();
+    response->content_length(body.size());
+    if (request.method() == http::verb::get) response->body() = std::move(body);
+    http::async_write(stream, *response,
+                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
+                          Finish(stream, done);
+                      });
+}
+
+}  // namespace
+
 void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
                 const http::request<http::string_body>& request, std::function<void()> done) {
     const bool get = request.method() == http::verb::get;
+    const std::string_view asked(request.target().data(), request.target().size());
+    if ((get || request.method() == http::verb::head) && options.roomsListing &&
+        asked.substr(0, asked.find('?')) == "/rooms")
+        return AnswerRooms(options, stream, request, std::move(done));
     HttpFile answer;
     if ((get || request.method() == http::verb::head) && options.httpFile) {
         const auto target = request.target();
@@ -38,10 +72,7 @@ void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
     }
     http::async_write(stream, *response,
                       [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
-                          beast::error_code ignored;
-                          stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
-                                                   ignored);
-                          done();
+                          Finish(stream, done);
                       });
 }
 
