@@ -47,7 +47,10 @@ ns_stop_server
 wait $owner
 code=$?
 [[ $code == 11 ]] || fail "the owner ended with $code, expected 11 (the server went away)"
-cmp -s "$(ns_room_file slow)" "$work/owner.rec" || fail "the owner's recording differs from the room's"
+# The room stopped mid-session: its recording ends in `cut`; before it, it is the owner's.
+[[ $(tail -n 1 "$(ns_room_file slow)") == cut ]] || fail "the stopped room's recording is not cut"
+cmp -s <(head -n -1 "$(ns_room_file slow)") "$work/owner.rec" ||
+    fail "the owner's recording differs from the room's"
 
 if ((failures)); then
     echo "--- server log"
