@@ -61,17 +61,22 @@ mkdir -p "$site"
 # program's own.
 minify() { esbuild --minify --log-level=warning "$@"; }
 cp build-web/wasm/bin/brimvolt{,-seats}.wasm "$site/"
+cp docs/pictures/match.png "$site/"  # the start view's picture of a match
 for program in brimvolt brimvolt-seats; do
   minify "build-web/wasm/bin/$program.js" --outfile="$site/$program.js"
 done
-for script in loading gamepads online; do
+# The loading bar's totals: each build's size.
+sizes=$(for wasm in "$site"/*.wasm; do printf '"%s": %s, ' "$(basename "$wasm")" "$(stat -c %s "$wasm")"; done)
+sed "s|/\*@SIZES@\*/|$sizes|" hosts/browser/site/loading.js >build-web/loading.js
+minify build-web/loading.js --outfile="$site/loading.js"
+for script in gamepads online; do
   minify "hosts/browser/site/$script.js" --outfile="$site/$script.js"
 done
 minify hosts/browser/site/page.css --outfile=build-web/page.css
 node scripts/minify-html.mjs hosts/browser/site/index.html build-web/page.css "$site/index.html"
 build-web/tools/tools/key_names/key_names --js >build-web/keys.js
 build-web/tools/tools/level_names/level_names --js >build-web/levels.js
-cat build-web/keys.js build-web/levels.js hosts/browser/site/{i18n,view,touch,ui,store,replay}.js >build-web/page.js
+cat build-web/keys.js build-web/levels.js hosts/browser/site/{i18n,view,touch,ui,store,replay,start}.js >build-web/page.js
 minify build-web/page.js --outfile="$site/page.js"
 # One version for the whole site, written into its service worker; compressed copies beside.
 node scripts/finish-site.mjs "$site" hosts/browser/site/sw.js

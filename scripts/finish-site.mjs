@@ -27,9 +27,13 @@ for (const name of files) {
   digest.update(fs.readFileSync(path.join(site, name)));
 }
 const version = digest.digest("hex").slice(0, 16);
+// Each file with the digest of its contents, by which the worker knows a copy the page has
+// already fetched for this very version.
+const sha256 = (name) => crypto.createHash("sha256").update(fs.readFileSync(path.join(site, name)))
+  .digest("hex");
 const worker = fs.readFileSync(template, "utf8")
   .replaceAll("@VERSION@", version)
-  .replace("...@FILES@", files.map((name) => JSON.stringify(name)).join(", "));
+  .replace("...@FILES@", files.map((name) => `${JSON.stringify(name)}: "${sha256(name)}"`).join(", "));
 fs.writeFileSync(path.join(site, "sw.js"), worker);
 
 for (const name of [...files, "sw.js"]) {

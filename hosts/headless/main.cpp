@@ -15,7 +15,6 @@
 
 #include "game/program.h"
 #include "hosts/common/desktop_io.h"
-#include "hosts/common/restarts.h"
 #include "hosts/common/standard_streams.h"
 #include "hosts/common/usage.h"
 #include "hosts/headless/headless.h"
@@ -30,7 +29,6 @@
 #include "seats/seat_options.h"
 
 namespace {
-
 
 // A script and a recording arrive by the same option; they share the recordings' limit.
 constexpr std::size_t kScriptCeiling = recording::kSizeLimit;
@@ -117,19 +115,11 @@ int Fail(const std::string& message) {
     return headless::kStatusBadScript;
 }
 
-// The player's name: given, or the user's, or one the seat makes.
-std::string DefaultName(const net::client::JoinOptions& join) {
-    if (const char* user = std::getenv("USER"); user != nullptr && net::ValidName(user))
-        return join.role == net::Role::Seat ? std::string(user) + "-" + std::to_string(join.seat)
-                                            : std::string(user);
-    return join.role == net::Role::Seat ? "seat-" + std::to_string(join.seat) : "player";
-}
-
 // A live replay of a room: the script's keys go to the server when the program's clock, which
 // follows the server's, reaches their times; the program ends as the room's does.
 int Join(headless::Options options, headless::Script script, net::client::JoinOptions join,
          const std::string& finalShotPath, char** argv) {
-    if (join.name.empty()) join.name = DefaultName(join);
+    if (join.name.empty()) join.name = net::client::DefaultName(join.role, join.seat);
     std::string why;
     bool refused = false;
     if (!net::client::Join(join, why, &refused)) {
@@ -170,7 +160,7 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
     const bool recorded =
         net::client::Close(std::chrono::milliseconds(interrupted || restart ? 0 : 3000));
     if (restart) {
-        if (restarts::MayStartAgain()) {
+        if (net::client::MayStartAgain()) {
             std::cerr << "headless: the picture differs from the room's; starting again\n";
             execv("/proc/self/exe", argv);
         }

@@ -271,7 +271,7 @@ async function PlayWholeSession(context, base) {
     shown: !document.getElementById("ended").hidden &&
       document.getElementById("exit-code").textContent,
   }));
-  Check("farewell: exit code 0 shown on the page", end.code === 0 && /exit code 0\b/.test(end.shown),
+  Check("farewell: exit code 0 shown on the page", end.code === 0 && /exit code 0\b/i.test(end.shown),
     JSON.stringify(end));
 
   // The session's recording, downloaded from the page, replays in the runner to the same end.
@@ -634,7 +634,7 @@ async function Measure(context, base) {
   const total = ["brimvolt.wasm", "brimvolt.js"].reduce((sum, name) => sum +
     zlib.gzipSync(fs.readFileSync(path.join(sites["/"], name)), { level: 9 }).length, 0);
   Figure(".wasm + .js + data gzipped (the data files are inside)", `${total} bytes`, "< 60 KB");
-  const firstVisit = ["index.html", "loading.js", "gamepads.js", "online.js", "page.js",
+  const firstVisit = ["index.html", "loading.js", "gamepads.js", "online.js", "page.js", "match.png",
     "brimvolt.js", "brimvolt.wasm"];
   const visit = (compress) => firstVisit.reduce((sum, name) =>
     sum + compress(fs.readFileSync(path.join(sites["/"], name))).length, 0);

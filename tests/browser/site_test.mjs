@@ -577,12 +577,24 @@ async function OnlineRoom(browser) {
       refusal.code === 10 && /refused: .*seat/.test(refusal.said), JSON.stringify(refusal));
     await intruder.close();
 
-    await page.keyboard.type("10");
+    // The delay's first digit from the page's own buttons (as a touch screen presses): in a room
+    // it goes to the room like the keyboard's keys, and comes back in the stream.
+    await page.evaluate(() => brimvolt.press(0x02));
+    await page.keyboard.type("0");
     await page.keyboard.press("Enter");
-    await entered(3);
+    await entered(3).catch(() => {});
+    const delayKeys = await page.evaluate(() => brimvolt.keys.map((k) => k.character));
+    Check("online: a key of the page's buttons goes to the room, as the keyboard's do",
+      JSON.stringify(delayKeys.slice(0, 3)) === JSON.stringify([0x31, 0x30, 0x0D]),
+      JSON.stringify(delayKeys));
     await page.keyboard.type("2");
     await page.keyboard.press("Enter");
     await entered(5);
+    await page.evaluate(() => {
+      window.matchStart = performance.now();
+      window.presentTimes = [];
+      brimvolt.on("present", () => presentTimes.push(performance.now()));
+    });
     // The window steers cycle 2 with real X key events while the match runs.
     seated.send("sleep 0.2");
     seated.send("key KP_4");
@@ -601,6 +613,18 @@ async function OnlineRoom(browser) {
       for (const key of keys) if (await running()) await page.keyboard.press(key);
     };
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
+    // How smoothly the page played the match by the room's jitter buffer: a note, not a check.
+    const stalls = await page.evaluate(() => {
+      // Parts of one picture put up together count as one.
+      const times = presentTimes.filter((t, i) => t >= matchStart &&
+        (i === 0 || t - presentTimes[i - 1] >= 2));
+      const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+      const at = (share) => Math.round(gaps[Math.floor(gaps.length * share)]);
+      return gaps.length === 0 ? null
+        : { pictures: times.length, p50: at(0.5), p99: at(0.99), most: Math.round(gaps.at(-1)) };
+    });
+    console.log(`note: the page's pictures in the room's match: ${JSON.stringify(stalls)} ` +
+      "(ms between pictures: median, 99th percentile, longest)");
     for (let i = 0; i < 8 && (await running()); i++) {
       // Backspace leaves the outcome, or clears the menu's answer; Space leaves the farewell.
       await page.waitForTimeout(1000);

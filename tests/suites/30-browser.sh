@@ -4,7 +4,8 @@
 # Needs emscripten, esbuild and chromium (scripts/debian-packages-test.txt, installed by the
 # set-up) and playwright-core (tests/browser/package-lock.json, installed here with npm ci).
 # site_test.mjs checks the site around the page: its service worker, load failures and
-# compressed serving.
+# compressed serving. welcome_test.mjs checks the way in: the start view, leaving the game by
+# keyboard, loading, the pads, the end panel, the kept recording and axe-core in every screen.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$here"
@@ -24,3 +25,4 @@ scripts/build-web.sh --without-data-files --out build-web/site-without-data
 scripts/build-web.sh
 node tests/browser/page_test.mjs
 node tests/browser/site_test.mjs
+node tests/browser/welcome_test.mjs

@@ -7,8 +7,13 @@
 //   brimvoltPads.onChange(fn)  fn() whenever a pad comes or goes, or a new session seats them
 "use strict";
 window.brimvoltPads = (() => {
-  // [button index in the standard layout, the program's PadButton]: A, B, Start, Back, d-pad.
-  const kButtons = [[0, 0], [1, 1], [9, 2], [8, 3], [12, 4], [13, 5], [14, 6], [15, 7]];
+  // [button index in the standard layout, the program's PadButton]: A, B, Start, Back, d-pad,
+  // and X, Y, the shoulders and the triggers, which are the mapping's other buttons.
+  const kButtons = [[0, 0], [1, 1], [9, 2], [8, 3], [12, 4], [13, 5], [14, 6], [15, 7],
+    [2, 8], [3, 8], [4, 8], [5, 8], [6, 8], [7, 8]];
+  // At the prompts (the delay, the menu) the d-pad, which the mapping leaves idle there, types
+  // the digits the answers need, clockwise from up: 1, 2, 3, 4. Start is Enter.
+  const kPromptDigits = { 4: "1", 7: "2", 5: "3", 6: "4" };  // Up, Right, Down, Left
   const kStickRange = 32767;
 
   let program = null;  // the running program's module
@@ -53,6 +58,8 @@ window.brimvoltPads = (() => {
         if (down === state.buttons[i]) return;
         state.buttons[i] = down;
         if (program._brimvolt_pad_button(index, button, down ? 1 : 0)) posted = true;
+        else if (down && kPromptDigits[button] && AtPrompt())
+          window.brimvolt.pressCode("Digit" + kPromptDigits[button]);
       });
       for (const axis of [0, 1]) {
         const value = Math.round(Math.max(-1, Math.min(1, pad.axes[axis] || 0)) * kStickRange);
@@ -65,6 +72,11 @@ window.brimvoltPads = (() => {
     if (changed) Changed();
     polling = known.size > 0;
     if (polling) requestAnimationFrame(Poll);
+  }
+
+  function AtPrompt() {
+    const state = window.brimvoltState ? window.brimvoltState() : "";
+    return state === "prompt" || state === "menu";
   }
 
   function StartPolling() {

@@ -5,6 +5,9 @@
 "use strict";
 window.brimvoltLoading = (() => {
   let failure = null;  // the first failure shown, for tests and tools: {file, reason}
+  const progress = { received: 0, total: 0 };  // the program's bytes so far (total 0: unknown)
+  // Each build's size, which the site's build writes in: a compressed answer's length is not it.
+  const kSizes = { /*@SIZES@*/ };
   let programCompiled;
   const compiled = new Promise((resolve) => (programCompiled = resolve));
 
@@ -57,6 +60,7 @@ window.brimvoltLoading = (() => {
       throw Fail(file, `could not be fetched (${error.message})`);
     }
     if (!response.ok) throw Fail(file, HttpStatus(response));
+    response = Counted(response, file);
     const type = (response.headers.get("Content-Type") || "").split(";")[0].trim();
     if (WebAssembly.compileStreaming && type !== "application/wasm") {
       throw Fail(file, `the server sent it as ${type || "a file without a type"}, where a ` +
@@ -69,6 +73,26 @@ window.brimvoltLoading = (() => {
     } catch (error) {
       throw Fail(file, `is not a program this browser can run (${error.message})`);
     }
+  }
+
+  // The response again, counting its bytes as they come for the loading bar. A compressed one's
+  // length is not the length of what it brings: without the build's size its bar only shows that
+  // it is under way.
+  function Counted(response, file) {
+    if (!response.body || !window.ReadableStream) return response;
+    const length = Number(response.headers.get("Content-Length")) || 0;
+    progress.total = kSizes[file] || (response.headers.get("Content-Encoding") ? 0 : length);
+    const reader = response.body.getReader();
+    const counted = new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) return controller.close();
+        progress.received += value.length;
+        controller.enqueue(value);
+      },
+      cancel: (reason) => reader.cancel(reason),
+    });
+    return new Response(counted, { status: response.status, headers: response.headers });
   }
 
   function LoadScript(file, onload) {
@@ -105,5 +129,6 @@ window.brimvoltLoading = (() => {
     // The program could not start after it loaded (its module would not instantiate).
     failed: (file, error) => Show(file, `the program would not start (${error.message})`),
     failure: () => failure,
+    progress: () => progress,
   };
 })();

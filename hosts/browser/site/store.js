@@ -85,7 +85,8 @@
     event.returnValue = "";
   });
 
-  // The last session's recording, offered once.
+  // The last session's recording, offered once, and only if it did not reach its end: a session
+  // that ended has nothing the player could have lost.
   function Offer(record) {
     const bar = $("last-session");
     const link = $("last-download");
@@ -96,9 +97,10 @@
     };
     $("last-dismiss").onclick = () => (bar.hidden = true);
     bar.hidden = false;
+    Put("current", { ...record, offered: true });
   }
   Get("current").then((record) => {
-    if (!record || !record.text) return;
+    if (!record || !record.text || record.ended || record.offered) return;
     if (!new URLSearchParams(location.search).has("replay")) Offer(record);
   });
 })();

@@ -1,11 +1,13 @@
 // Keeps the site for offline play. The whole site is one version: the page and both builds of
 // the program (with and without the computer players) are cached together when a version is
-// installed, fetched past the browser's HTTP cache, so that a new page never runs an old program
-// nor an old page a new one. The build writes the version and the file list in (@VERSION@,
+// installed, so that a new page never runs an old program nor an old page a new one. A file the
+// page has just fetched is taken from the browser's HTTP cache when its contents are this
+// version's (by their digest), so that a first visit downloads each file once; any other is
+// fetched afresh. The build writes the version and the files with their digests in (@VERSION@,
 // @FILES@).
 "use strict";
 const kVersion = "@VERSION@";
-const kFiles = ["./", ...@FILES@];
+const kFiles = { "./": null, ...@FILES@ };
 // Caches are the origin's, shared with whatever else it serves: ours carry this scope in their
 // name, and only ours are ever deleted.
 const kOwnPrefix = "brimvolt " + self.registration.scope + " ";
@@ -13,11 +15,31 @@ const kCache = kOwnPrefix + kVersion;
 // What this worker's earlier releases named their caches: one per origin.
 const kEarlierName = /^brimvolt-[0-9a-f]{16}$/;
 
+async function Digest(response) {
+  const bytes = new Uint8Array(await crypto.subtle.digest("SHA-256", await response.arrayBuffer()));
+  return [...bytes].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+// The file as this version has it: the HTTP cache's copy if its digest is the one expected,
+// else fetched past that cache (which may hold the previous version's).
+async function Fetched(file, digest) {
+  if (digest) {
+    try {
+      const kept = await fetch(file, { cache: "only-if-cached", mode: "same-origin" });
+      if (kept.ok && (await Digest(kept.clone())) === digest) return kept;
+    } catch {}
+  }
+  const fresh = await fetch(new Request(file, { cache: "reload" }));
+  if (!fresh.ok) throw new Error(`${file}: ${fresh.status}`);
+  return fresh;
+}
+
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(kCache);
-    // Fetched afresh: whatever the HTTP cache still holds may be the previous version's.
-    await cache.addAll(kFiles.map((file) => new Request(file, { cache: "reload" })));
+    const responses = await Promise.all(Object.entries(kFiles).map(([file, digest]) =>
+      Fetched(file, digest)));
+    await Promise.all(Object.keys(kFiles).map((file, i) => cache.put(file, responses[i])));
     await self.skipWaiting();
   })());
 });

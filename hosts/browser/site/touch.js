@@ -79,6 +79,9 @@
     return window.brimvoltKeys.filter((entry) => !taken.has(entry.cycle)).slice(0, 2);
   }
 
+  // A press that slides off its button still never scrolls the page.
+  touch.addEventListener("touchmove", (event) => event.preventDefault(), { passive: false });
+
   function Build() {
     touch.replaceChildren(NumberPad(), ...PersonCycles().map((e, i) => DirectionPad(e, i + 1)));
   }

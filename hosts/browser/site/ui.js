@@ -68,9 +68,10 @@
     store("brimvolt-muted", muted ? "1" : "0");
     store("brimvolt-volume", volume.value);
   }
-  $("mute").addEventListener("click", () => {
+  $("mute").addEventListener("click", (event) => {
     muted = !muted;
     ApplyVolume();
+    if (event.detail > 0) $("screen").focus();  // clicked: the keys go back to the game
   });
   volume.addEventListener("input", () => {
     muted = false;

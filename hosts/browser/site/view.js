@@ -3,7 +3,9 @@
 // pixels; it fills a 4:3 box, as on a monitor (the 400 text lines stretch to its height). At 1:1
 // and above it is shown crisp. Below 1:1 a one-pixel trail would lose whole columns to any
 // sampling filter, so a second canvas at the device's own resolution shows, for every device
-// pixel, the brightest program pixel it covers.
+// pixel, the brightest program pixel it covers. The text console's letters would go blocky that
+// way: there each device pixel is the mean of the pixels it covers, a little brightened, so that
+// strokes thinner than a device pixel still read.
 (() => {
   const screen = document.getElementById("screen");
   const view = document.getElementById("view");
@@ -31,8 +33,11 @@
     return spans;
   }
 
+  const kTextGain = 1.6;  // how much the mean of a text pixel's span is brightened
+
   // Redraws the view's pixels that cover the program's box [x, x+w) x [y, y+h).
   function Downscale(rgba, width, x, y, w, h) {
+    if (window.brimvolt.textMode) return Smooth(rgba, width, x, y, w, h);
     const outWidth = view.width, outHeight = view.height, pixels = out.data;
     const first = (spans, from) => {
       let j = 0;
@@ -64,6 +69,36 @@
     let jEnd = j0, iEnd = i0;
     while (jEnd < outWidth && columns[2 * jEnd] < x + w) jEnd++;
     while (iEnd < outHeight && rows[2 * iEnd] < y + h) iEnd++;
+    viewContext.putImageData(out, 0, 0, j0, i0, jEnd - j0, iEnd - i0);
+  }
+
+  // The same for the text console: the mean of the span, times the gain.
+  function Smooth(rgba, width, x, y, w, h) {
+    const outWidth = view.width, outHeight = view.height, pixels = out.data;
+    let j0 = 0, i0 = 0;
+    while (j0 < outWidth && columns[2 * j0 + 1] <= x) j0++;
+    while (i0 < outHeight && rows[2 * i0 + 1] <= y) i0++;
+    let jEnd = j0, iEnd = i0;
+    while (jEnd < outWidth && columns[2 * jEnd] < x + w) jEnd++;
+    while (iEnd < outHeight && rows[2 * iEnd] < y + h) iEnd++;
+    for (let i = i0; i < iEnd; i++) {
+      for (let j = j0; j < jEnd; j++) {
+        let r = 0, g = 0, b = 0, n = 0;
+        for (let sy = rows[2 * i]; sy < rows[2 * i + 1]; sy++) {
+          for (let sx = columns[2 * j], end = columns[2 * j + 1]; sx < end; sx++, n++) {
+            const k = (sy * width + sx) * 4;
+            r += rgba[k];
+            g += rgba[k + 1];
+            b += rgba[k + 2];
+          }
+        }
+        const gain = kTextGain / n, o = (i * outWidth + j) * 4;
+        pixels[o] = Math.min(255, r * gain);
+        pixels[o + 1] = Math.min(255, g * gain);
+        pixels[o + 2] = Math.min(255, b * gain);
+        pixels[o + 3] = 255;
+      }
+    }
     viewContext.putImageData(out, 0, 0, j0, i0, jEnd - j0, iEnd - i0);
   }
 
