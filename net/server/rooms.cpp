@@ -161,6 +161,9 @@ void Room::Finished() {
     for (const auto& session : all) {
         if (ended)
             session->CloseAfterWrites();
+        else if (resumable)
+            session->Refuse("restart",
+                            "the server is stopping; the room goes on when it starts again");
         else
             session->Refuse("ended",
                             state.stopping ? "the server is shutting down" : "the room has closed");

@@ -17,6 +17,8 @@ source "$here/server_session.sh"
 cd "$(dirname "$headless")" || exit 1  # where the data files are
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# A client whose server goes away ends here (net.Restart has the ones that join again).
+export BRIMVOLT_RECONNECT_SECONDS=0
 
 ns_start_server "$server" --empty-timeout 1 || exit 1
 work=$NS_WORK

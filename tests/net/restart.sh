@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Rooms survive a restart. A room whose process is killed mid-match starts again from its
 # recording and its clients play on as if nothing happened; a room that keeps dying is given up.
-# A server killed mid-match and started again resumes its rooms from their recordings, and a
-# client that joins then fast-forwards to the match. Every client ends on the room's picture and
+# A server killed mid-match and started again resumes its rooms from their recordings; a client
+# that lost its connection joins again by itself, and one that joins by hand, and both
+# fast-forward to the match. Every client ends on the room's picture and
 # recording, and every recording interrupted ends in `cut`, so that its replay stops there.
 #
 #   restart.sh SERVER HEADLESS
@@ -15,6 +16,8 @@ source "$here/../deploy/free_port.sh"
 cd "$(dirname "$headless")" || exit 1  # where the data files are
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Only the clients that say so join again by themselves.
+export BRIMVOLT_RECONNECT_SECONDS=0
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brim-restart.$$.XXXXXX")
 NS_WORK=$work
@@ -129,12 +132,14 @@ wait_log second "room kept: closed" || fail "the resumed empty room did not clos
 [[ -e "$work/rooms/live/kept" ]] && fail "the room ended for good is still noted as live"
 [[ $(tail -n 1 "$(ls "$work/rooms/kept"-*.rec)") == cut ]] || fail "the room ended for good is not cut"
 
-# --- The server killed mid-match: started again, it resumes the room; a client that joins then
-# fast-forwards and plays on. A room whose recording is too old is not resumed.
+# --- The server killed mid-match: started again, it resumes the room; a spectator joins again by
+# itself and one joins by hand, both fast-forward and play on. A room whose recording is too old
+# is not resumed. (The owner, whose script would press its keys again, does not come back.)
 ROOM=again
 rm -f "$work"/*.code
 client grace --seat 1 --bot 2:easy --keys "$work/owner.keys"
 wait_log second "room again: made by grace" || fail "the room was not made"
+BRIMVOLT_RECONNECT_SECONDS=6 client judy --watch
 ROOM=stale
 client heidi --seat 1
 wait_log second "room stale: heidi (" || fail "the stale room was not made"
@@ -145,6 +150,7 @@ wait_code grace heidi
 [[ $(cat "$work/grace.code") == 11 ]] || fail "grace ended with $(cat "$work/grace.code")"
 for ((i = 0; i < 50; i++)); do [[ $(tail -n 1 "$(ls "$work/rooms/again"-*.rec)") == cut ]] && break; sleep 0.1; done
 touch -d '2 hours ago' "$(ls "$work/rooms/stale"-*.rec)"
+sleep 1  # judy tries meanwhile, and waits longer each time
 start_server third || exit 1
 wait_log third "room again: resumed from" || fail "the room was not resumed"
 wait_log third "room stale: not resumed, its recording was last written more than 1800 s ago" ||
@@ -152,10 +158,16 @@ wait_log third "room stale: not resumed, its recording was last written more tha
 ROOM=again
 client ivan --watch
 client grace2 --watch
+wait_log third "room again: judy (" || fail "judy did not join again by herself"
 sleep 8
+# Stopped again, the server tells its clients the room goes on; judy tries again for her 6 s.
 ns_stop_server
-wait_code ivan grace2
-same_as_room again ivan grace2
+wait_code ivan grace2 judy
+grep -q "server went away: .*; joining again" "$work/judy.err" || fail "judy did not say she joins again"
+grep -q "restart the server is stopping; the room goes on" "$work/ivan.err" ||
+    fail "ivan was not told the room goes on: $(cat "$work/ivan.err")"
+[[ $(cat "$work/judy.code") == 11 ]] || fail "judy ended with $(cat "$work/judy.code"): $(cat "$work/judy.err")"
+same_as_room again ivan grace2 judy
 # The part before the kill is the same as grace saw.
 cmp -s "$work/grace.rec" <(head -c "$(stat -c %s "$work/grace.rec")" "$work/again.uncut") ||
     fail "the resumed room's recording does not begin with what its first client saw"

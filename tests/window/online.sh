@@ -89,7 +89,9 @@ port=$(free_port) || exit 1
 server_pid=$!
 pids+=("$server_pid")
 for ((i = 0; i < 100; i++)); do [[ -n $(ss -Htln "sport = :$port") ]] && break; sleep 0.05; done
-xs_start_game "$game" --join "127.0.0.1:$port/gone" --seat 1 --record "$XS_WORK/gone.rec"
+# (A window that would join again by itself closes and starts again; this one says why it stops.)
+BRIMVOLT_RECONNECT_SECONDS=0 xs_start_game "$game" --join "127.0.0.1:$port/gone" --seat 1 \
+    --record "$XS_WORK/gone.rec"
 if xs_wait_window; then
     sleep 1
     kill -KILL "$server_pid"
