@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "net/server/session.h"
 #include "recording/lines.h"
@@ -70,6 +71,14 @@ int StartProcess(ServerState& state, const RoomRequest& request, pid_t& pid) {
         return -1;
     }
     return fds[0];
+}
+
+// A room stopped before its program's end leaves its recording ending in a `cut` line.
+bool EndsInCut(const std::filesystem::path& recording) {
+    std::ifstream in(recording, std::ios::binary);
+    char tail[4] = {};
+    in.seekg(-4, std::ios::end);
+    return in.read(tail, sizeof tail) && std::string_view(tail, sizeof tail) == "cut\n";
 }
 
 std::string HowEnded(int status) {
@@ -373,6 +382,8 @@ void ResumeRooms(ServerState& state) {
         if (live.written < oldest)
             why = "its recording was last written more than " +
                   std::to_string(state.options.resumeWithin.count()) + " s ago";
+        else if (!EndsInCut(live.recording))
+            why = "its recording ends whole: its program had ended";
         else if (state.rooms.size() >= kMaxResumed)
             why = "the server resumes " + std::to_string(kMaxResumed) + " rooms at most";
         pid_t pid = -1;

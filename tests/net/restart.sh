@@ -150,11 +150,23 @@ wait_code grace heidi
 [[ $(cat "$work/grace.code") == 11 ]] || fail "grace ended with $(cat "$work/grace.code")"
 for ((i = 0; i < 50; i++)); do [[ $(tail -n 1 "$(ls "$work/rooms/again"-*.rec)") == cut ]] && break; sleep 0.1; done
 touch -d '2 hours ago' "$(ls "$work/rooms/stale"-*.rec)"
+# Notes that name no room to go on: a recording ending whole, one outside the folder, no file.
+printf 'recording 2\nclock 12:00:00\n' >"$work/rooms/done-20270101-000000.rec"
+printf 'recording done-20270101-000000.rec\nowner zed\n' >"$work/rooms/live/done"
+printf 'recording ../outside.rec\nowner zed\n' >"$work/rooms/live/outside"
+printf 'recording gone-20270101-000000.rec\nowner zed\n' >"$work/rooms/live/gone"
 sleep 1  # judy tries meanwhile, and waits longer each time
 start_server third || exit 1
 wait_log third "room again: resumed from" || fail "the room was not resumed"
 wait_log third "room stale: not resumed, its recording was last written more than 1800 s ago" ||
     fail "the stale room was resumed"
+grep -q "room done: not resumed, its recording ends whole" "$work/third.log" ||
+    fail "a room whose program had ended was resumed"
+for note in outside gone; do
+    grep -q "not resuming $work/rooms/live/$note: it names no room's recording" "$work/third.log" ||
+        fail "the note $note was taken"
+    [[ -e "$work/rooms/live/$note" ]] && fail "the note $note was kept"
+done
 ROOM=again
 client ivan --watch
 client grace2 --watch
