@@ -65,11 +65,10 @@ void NoteStop(int signal) {
     stopSignal = signal;
 }
 
-// The server sends a room's replayed lines on to nobody who has them already; the lines
-// themselves go in large writes.
+// A resumed room replaying its recording sends its lines to the server in writes this large.
 constexpr std::size_t kFastChunk = 64 * 1024;
 
-void GoLive();
+void GoLiveAt(const key_entry::Moment& now);
 
 // An entry goes to the recording at once (the file ends in `cut` until the room ends whole) and
 // to the server with the next flush. A resumed room's replayed entries are in the file already.
@@ -80,10 +79,7 @@ void Observe(const key_entry::Moment& moment, const key_entry::Entry& entry) {
         // The last entry of the recording: nothing more is replayed, and a block for a key that
         // comes next waits for the clients' keys.
         key_entry::SetSource({});
-        if (key_entry::Now().call > state.until.call ||
-            (key_entry::Now().call == state.until.call &&
-             key_entry::Now().clockMs >= state.until.clockMs))
-            GoLive();
+        GoLiveAt(key_entry::Now());
     }
 }
 
