@@ -32,6 +32,26 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kSilenceLimit = std::chrono::seconds(10);
 constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
 constexpr const char* kRestartsVariable = "BRIM_JOIN_RESTARTS";
+// A client that lost its stream starts again with these: until when (ms since the epoch) its Join
+// tries again, and how many times it has.
+constexpr const char* kReconnectUntilVariable = "BRIM_JOIN_RECONNECT_UNTIL";
+constexpr const char* kReconnectsVariable = "BRIM_JOIN_RECONNECTS";
+constexpr const char* kReconnectSecondsVariable = "BRIMVOLT_RECONNECT_SECONDS";
+constexpr long long kDefaultReconnectSeconds = 30;
+constexpr auto kFirstBackoff = std::chrono::milliseconds(250);
+constexpr auto kLongestBackoff = std::chrono::milliseconds(4000);
+
+long long EpochMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+long long VariableNumber(const char* name, long long otherwise) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text < '0' || *text > '9') return otherwise;
+    return std::strtoll(text, nullptr, 10);
+}
 
 double MsSinceEpoch(SteadyClock::time_point t) {
     return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
@@ -117,7 +137,17 @@ void CloseSocket() {
         });
 }
 
+// The recording file is made with the stream's first line: a join that fails (one tried again
+// while the server is away) leaves the recording of the run before it as it was.
 void KeepRecordingLine(const std::string& line) {
+    if (link->record == nullptr && !link->recordPath.empty() && !link->recordFailed) {
+        link->record = std::fopen(link->recordPath.c_str(), "w");
+        if (link->record == nullptr) {
+            link->recordFailed = true;
+            std::fprintf(stderr, "brimvolt: cannot write the recording %s\n",
+                         link->recordPath.c_str());
+        }
+    }
     if (link->record == nullptr) return;
     if ((std::fputs(line.c_str(), link->record) < 0 || std::fputc('\n', link->record) < 0 ||
          std::fflush(link->record) != 0) &&
@@ -265,7 +295,7 @@ std::string DefaultName(Role role, int seat) {
                                     static_cast<std::uint32_t>(::getpid()));
 }
 
-bool Join(const JoinOptions& options, std::string& error, bool* refused) {
+bool JoinOnce(const JoinOptions& options, std::string& error, bool* refused) {
     if (refused != nullptr) *refused = false;
     if (link) {
         error = "already joined";
@@ -275,12 +305,13 @@ bool Join(const JoinOptions& options, std::string& error, bool* refused) {
     link->options = options;
     if (!options.recordPath.empty()) {
         link->recordPath = options.recordPath;
-        link->record = std::fopen(options.recordPath.c_str(), "w");
-        if (link->record == nullptr) {
+        std::FILE* writable = std::fopen(options.recordPath.c_str(), "a");
+        if (writable == nullptr) {
             error = "cannot write the recording " + options.recordPath;
             link.reset();
             return false;
         }
+        std::fclose(writable);
     }
     WithClient([] {
         room_client::Begin({.send = &Send, .close = &CloseSocket, .keep = &KeepRecordingLine});
@@ -358,6 +389,44 @@ std::string StateText() {
 
 Role GrantedRole() {
     return WithClient(&room_client::GrantedRole);
+}
+
+bool Join(const JoinOptions& options, std::string& error, bool* refused) {
+    // A client starting again after its stream was lost tries until its time is up, waiting
+    // longer each time, so that a server that is starting again is not flooded.
+    const long long until = VariableNumber(kReconnectUntilVariable, 0);
+    auto backoff = kFirstBackoff;
+    for (;;) {
+        bool wasRefused = false;
+        if (JoinOnce(options, error, &wasRefused)) {
+            ::unsetenv(kReconnectUntilVariable);
+            return true;
+        }
+        if (refused != nullptr) *refused = wasRefused;
+        if (wasRefused || until == 0) return false;
+        const long long left = until - EpochMs();
+        if (left <= 0 || interrupted.load()) return false;
+        const auto pause =
+            std::min<std::chrono::milliseconds>(backoff, std::chrono::milliseconds(left));
+        for (auto waited = std::chrono::milliseconds(0); waited < pause && !interrupted.load();
+             waited += kInterruptCheck)
+            std::this_thread::sleep_for(std::min(kInterruptCheck, pause - waited));
+        backoff = std::min(backoff * 2, kLongestBackoff);
+    }
+}
+
+bool MayReconnect() {
+    const bool mendable = WithClient([] {
+        const live::Stream& stream = room_client::Stream();
+        return stream.state == live::State::Lost &&
+               (!stream.refused || stream.text.starts_with("restart "));
+    });
+    const long long seconds = VariableNumber(kReconnectSecondsVariable, kDefaultReconnectSeconds);
+    const long long times = VariableNumber(kReconnectsVariable, 0);
+    if (!mendable || seconds <= 0 || times >= kMostReconnects) return false;
+    ::setenv(kReconnectsVariable, std::to_string(times + 1).c_str(), 1);
+    ::setenv(kReconnectUntilVariable, std::to_string(EpochMs() + seconds * 1000).c_str(), 1);
+    return true;
 }
 
 bool MayStartAgain() {

@@ -81,6 +81,14 @@ struct StreamStopped {
     bool restart = false;
 };
 
+// After a StreamStopped without `restart`: whether the stream was lost in a way a new connection
+// may mend (the connection broke, or the server said `refused restart`: the room goes on when it
+// is back) and this client may try, within BRIMVOLT_RECONNECT_SECONDS (default 30; 0: never)
+// of the loss and kMostReconnects times a run. The process then starts again, and its Join tries
+// again with backoff until that time has passed; the new stream fast-forwards to the room.
+bool MayReconnect();
+inline constexpr int kMostReconnects = 20;
+
 // After a StreamStopped with `restart`: whether this process may start again (it counts its
 // restarts in its environment, which an exec keeps); false after room_client::kMostRestarts.
 bool MayStartAgain();

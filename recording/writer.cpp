@@ -141,6 +141,32 @@ bool StartRecording(const std::string& path, const Header& header, std::string& 
     return true;
 }
 
+bool ContinueRecording(const std::string& path, std::uint64_t size, std::string& error) {
+    StopRecording();
+    std::lock_guard lock(writer.mutex);
+    writer.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (writer.fd < 0) {
+        error = "cannot write the recording " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    writer.path = path;
+    writer.failed = false;
+    writer.size = size;
+    if (!WriteAt(kCutLine, size) ||
+        ::ftruncate(writer.fd, static_cast<off_t>(size + kCutLine.size())) != 0) {
+        error = "cannot write the recording " + path + ": " + std::strerror(errno);
+        ::close(writer.fd);
+        writer.fd = -1;
+        return false;
+    }
+    key_entry::SetObserver(&Observe);
+    return true;
+}
+
+void RecordEntry(const key_entry::Moment& moment, const key_entry::Entry& entry) {
+    Observe(moment, entry);
+}
+
 bool StopRecording(bool whole) {
     std::lock_guard lock(writer.mutex);
     if (writer.fd < 0) return !writer.failed;

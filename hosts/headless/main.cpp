@@ -167,6 +167,13 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
         std::cerr << "headless: the picture keeps differing from the room's\n";
         code = net::kStatusMismatch;
     } else if (code == net::kStatusServerGone && !interrupted) {
+        if (net::client::MayReconnect()) {
+            std::cerr << "headless: the server went away: " << net::client::StateText()
+                      << "; joining again\n";
+            // The last picture stays, should the server not come back.
+            if (!finalShotPath.empty()) headless::WritePicture(pc::machine.video, finalShotPath);
+            execv("/proc/self/exe", argv);
+        }
         std::cerr << "headless: the server went away: " << net::client::StateText()
                   << "; the recording is kept\n";
     }

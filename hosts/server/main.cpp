@@ -10,6 +10,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "hosts/common/site_files.h"
 #include "hosts/common/standard_streams.h"
@@ -27,7 +28,8 @@ namespace {
 
 constexpr const char* kSynopsis =
     "brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
-    "                       [--max-backlog BYTES] [--site DIR | --no-site]\n"
+    "                       [--max-backlog BYTES] [--resume-within SECONDS]\n"
+    "                       [--site DIR | --no-site]\n"
     "                       [--redis HOST:PORT | --redis SOCKET] [--public-address HOST:PORT]\n"
     "                       [--redis-refresh SECONDS]";
 
@@ -39,6 +41,9 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--empty-timeout SECONDS", "how long a room with nobody in it lives on (default 60)"},
     {"--max-backlog BYTES", "how much of its stream a client may leave unread before the"},
     {"", "server closes it (default 4194304, at least 4096)"},
+    {"--resume-within SECONDS", "at start, resume the rooms that were live when the server"},
+    {"", "stopped, if their recordings were written to within this (default"},
+    {"", "1800; 0: resume none)"},
     {"--site DIR", "serve the web page from DIR (default: the installed or built page)"},
     {"--no-site", "serve no web page, rooms only"},
     {"--redis HOST:PORT", "keep this server's rooms in the room directory of the Redis at"},
@@ -77,9 +82,13 @@ pid_t SpawnRoom(const net::server::RoomRequest& request, int fd) {
     posix_spawn_file_actions_addchdir_np(&actions, roomDataFolder.c_str());
     const std::string seed = std::to_string(std::random_device{}());
     const std::string bots = net::BotsWord(request.bots);
-    const char* argv[] = {
-        "brimvolt-server", "--room", request.name.c_str(), path.c_str(), bots.c_str(),
-        seed.c_str(),      nullptr};
+    std::string mode = "new";
+    if (request.resume)
+        mode = request.until ? "resume:" + std::to_string(request.until->call) + ":" +
+                                   std::to_string(request.until->clockMs)
+                             : "resume";
+    const char* argv[] = {"brimvolt-server", "--room",     request.name.c_str(), path.c_str(),
+                          bots.c_str(),      seed.c_str(), mode.c_str(),         nullptr};
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr,
                                    const_cast<char* const*>(argv), environ);
@@ -87,9 +96,25 @@ pid_t SpawnRoom(const net::server::RoomRequest& request, int fd) {
     return failed == 0 ? pid : -1;
 }
 
-// --room NAME PATH BOTS SEED, on the socket at descriptor 3.
+// MODE: `new`, `resume` (from the recording at PATH, live after its last entry) or
+// `resume:CALL:CLOCK` (live from that moment on, which the room's clients have reached).
+bool ParseMode(std::string_view mode, room::RoomOptions& options) {
+    if (mode == "new") return true;
+    if (!mode.starts_with("resume")) return false;
+    options.resume = true;
+    mode.remove_prefix(6);
+    if (mode.empty()) return true;
+    unsigned long long call = 0, clock = 0;
+    char extra = 0;
+    if (std::sscanf(std::string(mode).c_str(), ":%llu:%llu%c", &call, &clock, &extra) != 2)
+        return false;
+    options.until = {clock, call};
+    return true;
+}
+
+// --room NAME PATH BOTS SEED MODE, on the socket at descriptor 3.
 int RunRoom(int argc, char** argv) {
-    if (argc != 6) return 2;
+    if (argc != 7) return 2;
     // Nothing of the server's but the room's socket stays open here.
     for (int fd = kRoomFd + 1; fd < 1024; ++fd)
         ::close(fd);
@@ -99,6 +124,7 @@ int RunRoom(int argc, char** argv) {
     options.recordPath = argv[3];
     if (!net::ValidName(options.name) || !net::ParseBots(argv[4], options.bots)) return 2;
     options.botSeed = std::strtoull(argv[5], nullptr, 10);
+    if (!ParseMode(argv[6], options)) return 2;
     return room::Run(options);
 }
 
@@ -125,8 +151,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout" &&
-            arg != "--max-backlog" && arg != "--site" && arg != "--redis" &&
-            arg != "--public-address" && arg != "--redis-refresh")
+            arg != "--max-backlog" && arg != "--resume-within" && arg != "--site" &&
+            arg != "--redis" && arg != "--public-address" && arg != "--redis-refresh")
             return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
@@ -150,6 +176,13 @@ int main(int argc, char** argv) {
             if (value.empty() || *end != 0 || !(seconds >= 0) || seconds > 86400)
                 return Fail("--empty-timeout takes seconds, 0 to 86400");
             options.emptyTimeout = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        } else if (arg == "--resume-within") {
+            char* end = nullptr;
+            const unsigned long long seconds = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] < '0' || value[0] > '9' || *end != 0 ||
+                seconds > 7 * 86400)
+                return Fail("--resume-within takes seconds, 0 to 604800");
+            options.resumeWithin = std::chrono::seconds(seconds);
         } else if (arg == "--max-backlog") {
             char* end = nullptr;
             const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);

@@ -21,6 +21,7 @@
 #include "net/protocol.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
+#include "recording/player.h"
 #include "recording/reader.h"
 #include "recording/writer.h"
 #include "seats/arena_view.h"
@@ -40,15 +41,21 @@ struct Stopped {
 
 struct Room {
     int fd = -1;
-    std::FILE* file = nullptr;
     std::string path;
-    bool fileFailed = false;
     std::string out;       // lines for the server, written at the next real wait
     std::string in;        // what came from the server, up to a whole line
     key_entry::Moment at;  // the last `at` sent
     bool atSent = false;
     bool begun = false;                         // the program has begun its first host call
     precise_wait::Clock::time_point flushed{};  // the last Flush
+    bool ended = false;                         // the program ended (host::Exit)
+    // A resumed room runs fast, taking no keys and sending no `at` or `hash`, until it has
+    // replayed its recording and reached `until`; then it goes on live.
+    bool fast = false;
+    std::uint64_t keep = 0;  // the bytes of the recording before its `cut` line
+    key_entry::Moment until;
+    std::vector<seats::BotSeat> bots;
+    std::uint64_t botSeed = 0;
 };
 
 Room state;
@@ -58,28 +65,31 @@ void NoteStop(int signal) {
     stopSignal = signal;
 }
 
-// A recording line goes to the file at once, flushed, and to the server with the next flush.
-void EmitRecordingLine(const std::string& line) {
-    if (state.file != nullptr &&
-        (std::fputs(line.c_str(), state.file) < 0 || std::fflush(state.file) != 0) &&
-        !state.fileFailed) {
-        std::fprintf(stderr, "brimvolt-server: cannot write the recording %s\n",
-                     state.path.c_str());
-        state.fileFailed = true;
-    }
-    state.out += line;
-}
+// A resumed room replaying its recording sends its lines to the server in writes this large.
+constexpr std::size_t kFastChunk = 64 * 1024;
 
+void GoLiveAt(const key_entry::Moment& now);
+
+// An entry goes to the recording at once (the file ends in `cut` until the room ends whole) and
+// to the server with the next flush. A resumed room's replayed entries are in the file already.
 void Observe(const key_entry::Moment& moment, const key_entry::Entry& entry) {
-    EmitRecordingLine(recording::EntryLine(moment, entry));
+    if (!state.fast) recording::RecordEntry(moment, entry);
+    state.out += recording::EntryLine(moment, entry);
+    if (state.fast && key_entry::Replaying() && recording::PlayedAll()) {
+        // The last entry of the recording: nothing more is replayed, and a block for a key that
+        // comes next waits for the clients' keys.
+        key_entry::SetSource({});
+        GoLiveAt(key_entry::Now());
+    }
 }
 
 // Everything written so far, and how far the program has got. A server that is gone ends the
 // room as SIGTERM does. An `at` says the program has passed a call, so none goes before the
 // first: the first call's hash then comes before the `at` that passes it, as every call's does.
 void Flush() {
+    if (state.fast && state.out.size() < kFastChunk) return;
     const key_entry::Moment now = key_entry::Now();
-    if (state.begun && (!state.atSent || !(now == state.at))) {
+    if (state.begun && !state.fast && (!state.atSent || !(now == state.at))) {
         state.out += net::AtLine(now) + "\n";
         state.at = now;
         state.atSent = true;
@@ -147,6 +157,54 @@ void TakeInput() {
     }
 }
 
+// From here on the room is live: its entries go to the file after the ones it replayed, its bots
+// play, the clients' keys enter and the waits take real time.
+void GoLive() {
+    state.fast = false;
+    std::string error;
+    if (!recording::ContinueRecording(state.path, state.keep, error))
+        std::fprintf(stderr, "brimvolt-server: %s\n", error.c_str());
+    key_entry::SetObserver(&Observe);
+    seats::InstallBots(state.bots, state.botSeed);
+}
+
+// Whether a resumed room has replayed everything and come to where it is to go on live.
+void GoLiveAt(const key_entry::Moment& now) {
+    if (!state.fast || key_entry::Replaying()) return;
+    if (now.call > state.until.call ||
+        (now.call == state.until.call && now.clockMs >= state.until.clockMs))
+        GoLive();
+}
+
+// A resumed room's recording: read whole, it must end in `cut` (a room whose program ended has
+// nothing to go on with). Its entries become the replay; `keep` the bytes before the `cut` line.
+bool LoadResumed(recording::Recording& resumed) {
+    std::optional<std::vector<std::uint8_t>> bytes = desktop::ReadWholeFile(state.path);
+    if (!bytes) {
+        std::fprintf(stderr, "brimvolt-server: cannot read the recording %s\n", state.path.c_str());
+        return false;
+    }
+    const std::string text(bytes->begin(), bytes->end());
+    recording::ReadError error;
+    if (!recording::ReadRecordingOnly(text, resumed, error)) {
+        std::fprintf(stderr, "brimvolt-server: the recording %s is damaged at line %d: %s\n",
+                     state.path.c_str(), error.line, error.message.c_str());
+        return false;
+    }
+    constexpr std::string_view kCut = "cut\n";
+    const std::size_t cut = text.rfind(kCut);
+    if (!resumed.cut || cut == std::string::npos || (cut != 0 && text[cut - 1] != '\n') ||
+        text.find_first_not_of("\n", cut + kCut.size()) != std::string::npos) {
+        std::fprintf(stderr,
+                     "brimvolt-server: the recording %s ends whole: its room has nothing to "
+                     "resume\n",
+                     state.path.c_str());
+        return false;
+    }
+    state.keep = cut;
+    return true;
+}
+
 }  // namespace
 
 int Run(const RoomOptions& options) {
@@ -160,29 +218,44 @@ int Run(const RoomOptions& options) {
     std::signal(SIGPIPE, SIG_IGN);
 
     moments::Reset(moments::Timing::RealTime);
-    moments::SessionStart start{.timeOfDay = real_time::LocalTimeOfDay(),
-                                .installBots = &seats::InstallBots};
-    start.seats.bots = options.bots;
-    start.seats.seed = options.botSeed;
-    const recording::Header header = moments::StartSession(start);
-    key_entry::SetObserver(&Observe);
-    state.file = std::fopen(options.recordPath.c_str(), "wx");
-    if (state.file == nullptr)
-        std::fprintf(stderr, "brimvolt-server: cannot write the recording %s\n",
-                     options.recordPath.c_str());
-    const std::string text = recording::HeaderText(header);
-    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        EmitRecordingLine(text.substr(at, end + 1 - at));
+    state.bots = options.bots;
+    state.botSeed = options.botSeed;
+    state.until = options.until;
+    recording::Recording resumed;
+    recording::Header header;
+    if (options.resume) {
+        if (!LoadResumed(resumed)) return 2;
+        // Replayed to its end without a stop at its cut: the room goes on from there.
+        resumed.cut = false;
+        const bool anyEntry = !resumed.entries.empty();
+        header = moments::StartSession({.replay = &resumed});
+        state.fast = true;
+        key_entry::SetObserver(&Observe);
+        if (!anyEntry) key_entry::SetSource({});
+    } else {
+        moments::SessionStart start{.timeOfDay = real_time::LocalTimeOfDay(),
+                                    .installBots = &seats::InstallBots};
+        start.seats.bots = options.bots;
+        start.seats.seed = options.botSeed;
+        header = moments::StartSession(start);
+        std::string error;
+        if (!recording::StartRecording(options.recordPath, header, error))
+            std::fprintf(stderr, "brimvolt-server: %s\n", error.c_str());
+        key_entry::SetObserver(&Observe);
+    }
+    state.out += recording::HeaderText(header);
 
     int status = 0;
     try {
+        if (state.fast) GoLiveAt(key_entry::Now());
         Flush();
         RunProgram();
     } catch (const Stopped& stopped) {
         status = stopped.status;
     }
-    if (state.file != nullptr && std::fclose(state.file) != 0) status = 1;
-    state.file = nullptr;
+    // A room cut short, by a signal or its server's going away, keeps its `cut` line: a replay
+    // stops there, and the room's server may resume it.
+    if (!recording::StopRecording(state.ended)) status = status == 0 ? 1 : status;
     ::close(state.fd);
     return status;
 }
@@ -198,13 +271,14 @@ double Now() {
 }
 
 void SleepUntil(double realMs, std::uint64_t) {
+    if (state.fast) return;
     real_time::SleepUntilMs(realMs);
 }
 
 // Everything written so far goes to the server before the program waits.
 void Pace(std::uint32_t ms, std::uint64_t) {
     room::Flush();
-    if (ms == 0) return;
+    if (ms == 0 || state.fast) return;
     MakeUpLateWait(ms);
     // The wait's `at` told how far the program has got: the poll that follows at once needs none.
     state.flushed = precise_wait::Clock::now();
@@ -212,6 +286,7 @@ void Pace(std::uint32_t ms, std::uint64_t) {
 
 // A program that does not wait (a match at delay 0) still tells how far it has got.
 void Show(Call call) {
+    if (state.fast) return;
     if (call == Call::Poll && precise_wait::Clock::now() - state.flushed > room::kFlushEvery)
         room::Flush();
 }
@@ -220,6 +295,8 @@ void Show(Call call) {
 // outcome screen that differs shows there), then the keys that have come.
 void AtMoment(Call call, const key_entry::Moment& moment) {
     state.begun = true;
+    room::GoLiveAt(moment);
+    if (state.fast) return;
     if (call == Call::Block || moment.call % net::kHashEvery == 0)
         state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
     room::TakeInput();
@@ -231,6 +308,12 @@ void Unblocked() {}
 // While blocked, the program clock runs with real time, and the clients hear how far. An `at`
 // has told them that nothing more enters up to its clock in this call.
 void AwaitKeys() {
+    // A resumed room blocked where it is to go on live: its clock is there at once.
+    // Blocked anywhere else, it has nothing to wait for but the clients' keys.
+    if (state.fast) {
+        if (key_entry::Now().call == state.until.call) key_entry::SetClock(state.until.clockMs);
+        room::GoLive();
+    }
     room::Flush();
     room::AwaitInput(static_cast<int>(net::kBlockProgressMs));
     if (state.atSent && state.at.call == key_entry::Now().call)
@@ -268,6 +351,8 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& name) {
 }
 
 void Exit(int code) {
+    room::state.fast = false;
+    room::state.ended = true;
     room::Flush();
     room::state.out += net::EndLine(code) + "\n";
     room::Flush();

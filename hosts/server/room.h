@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "keyentry/key_entry.h"
 #include "seats/seating.h"
 
 namespace room {
@@ -18,8 +19,15 @@ struct RoomOptions {
     std::string recordPath;
     std::vector<seats::BotSeat> bots;
     std::uint64_t botSeed = 0;
+    // Resume the room from its recording at `recordPath` (which ends in `cut`): the program runs
+    // fast through the recorded entries and on to `until`, then goes on live.
+    bool resume = false;
+    key_entry::Moment until;
 };
 
+// A room resumed starts again where its recording stopped, so that a room whose process or server
+// was stopped goes on: its recording is its state.
+//
 // Runs the program to its end (or to SIGTERM, or the server's going away); the process's status.
 int Run(const RoomOptions& options);
 

@@ -48,7 +48,8 @@ struct HostState {
     // A room's live replay far behind the room (game thread only).
     bool fastForwarding = false;
     // Why the program's thread ended without the program ending: the room's stream stopped.
-    enum class Stop : std::uint8_t { None, Lost, Restart };
+    // Restart: the picture differed; Rejoin: the stream was lost and the window joins again.
+    enum class Stop : std::uint8_t { None, Lost, Restart, Rejoin };
     std::atomic<Stop> stop{Stop::None};
 };
 

@@ -90,9 +90,11 @@ void RunGame() {
         // The room's stream stopped before the program ended: the program stays where it was,
         // with a line that says why.
         code = net::kStatusServerGone;
+        const bool rejoin = !stopped.restart && net::client::MayReconnect();
         state.stop.store(stopped.restart ? window::HostState::Stop::Restart
+                         : rejoin        ? window::HostState::Stop::Rejoin
                                          : window::HostState::Stop::Lost);
-        if (!stopped.restart)
+        if (!stopped.restart && !rejoin)
             window::WriteLostReport(pc::machine.video,
                                     "The server went away: " + window::online::StopText() + ".");
     }
@@ -347,14 +349,20 @@ std::string NoDisplayReason() {
 int EndOnline(int argc, char** argv, int code) {
     if (!window::online::Active()) return code;
     const auto stop = state.stop.load();
-    if (stop == window::HostState::Stop::Restart) {
+    if (stop == window::HostState::Stop::Restart || stop == window::HostState::Stop::Rejoin) {
+        const bool rejoin = stop == window::HostState::Stop::Rejoin;
         window::online::Finish(false);
-        const std::vector<std::string> arguments = window::online::RestartArguments(argc, argv);
+        const std::vector<std::string> arguments =
+            window::online::RestartArguments(argc, argv, !rejoin);
         if (arguments.empty()) {
             std::fprintf(stderr, "brimvolt: the picture keeps differing from the room's\n");
             return net::kStatusMismatch;
         }
-        std::fprintf(stderr, "brimvolt: the picture differs from the room's; starting again\n");
+        if (rejoin)
+            std::fprintf(stderr, "brimvolt: the server went away: %s; joining again\n",
+                         window::online::StopText().c_str());
+        else
+            std::fprintf(stderr, "brimvolt: the picture differs from the room's; starting again\n");
         std::vector<char*> pointers;
         for (const std::string& argument : arguments)
             pointers.push_back(const_cast<char*>(argument.c_str()));

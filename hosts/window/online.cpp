@@ -114,8 +114,8 @@ void BlockEnded() {
     lastWaitEnd = precise_wait::Clock::now();
 }
 
-std::vector<std::string> RestartArguments(int argc, char** argv) {
-    if (!net::client::MayStartAgain()) return {};
+std::vector<std::string> RestartArguments(int argc, char** argv, bool counted) {
+    if (counted && !net::client::MayStartAgain()) return {};
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];

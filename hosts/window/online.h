@@ -34,9 +34,10 @@ void WaitForPlayout(std::uint64_t clockMs, std::uint32_t ms);
 // Game thread: a block for a key that followed the room's clock has ended.
 void BlockEnded();
 
-// The command line to start again with after the picture disagreed with the room's: the same,
-// with --host turned into --join of the room it made. Empty after too many restarts.
-std::vector<std::string> RestartArguments(int argc, char** argv);
+// The command line to start again with after the picture disagreed with the room's (`counted`:
+// empty after too many restarts) or the stream was lost: the same, with --host turned into
+// --join of the room it made.
+std::vector<std::string> RestartArguments(int argc, char** argv, bool counted = true);
 
 // Game thread: a picture of a wait was just shown (for --timing-log).
 void NoteFrame();

@@ -1,5 +1,6 @@
 // The listener: the listening socket, a Session for each connection, and the stop on SIGTERM or
-// SIGINT, which ends every room and waits for their recordings to be whole.
+// SIGINT, which stops every room and waits for their recordings to be written: a room with
+// clients goes on when the server starts again, one with nobody in it ends for good.
 #include "net/server/server.h"
 
 // Boost 1.74's asio uses std::exchange without including <utility> under C++20.
@@ -43,8 +44,11 @@ void Stop(ServerState& state) {
     Log("stopping: ending every room");
     beast::error_code ignored;
     state.acceptor.close(ignored);
-    for (const auto& [name, room] : state.rooms)
-        if (room->pid > 0) kill(room->pid, SIGTERM);
+    for (const auto& [name, room] : state.rooms) {
+        if (room->pid <= 0) continue;
+        room->forGood = room->sessions.empty();
+        kill(room->pid, SIGTERM);
+    }
     for (const auto& session : std::set(state.sessions))
         if (!session->room) session->Refuse("ended", "the server is shutting down");
     state.grace.expires_after(kShutdownGrace);
@@ -95,6 +99,7 @@ int Run(const ServerOptions& options) {
     state.signals.async_wait([&state](beast::error_code failed, int) {
         if (!failed) Stop(state);
     });
+    ResumeRooms(state);
     Accept(state);
     state.ioc.run();
     StopDirectory(state);

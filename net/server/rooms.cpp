@@ -5,13 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/beast/core.hpp>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "net/server/room_directory.h"
 #include "net/server/session.h"
+#include "recording/lines.h"
+#include "seats/levels.h"
 
 namespace net::server {
 
@@ -21,6 +27,65 @@ namespace beast = boost::beast;
 namespace {
 
 constexpr std::size_t kMaxRooms = 1000;
+// A room whose process ends unexpectedly more often than this in a minute is given up.
+constexpr int kMaxRestarts = 3;
+constexpr auto kRestartWindow = std::chrono::minutes(1);
+// Keys waiting for a room's process (one being started again among them), at most.
+constexpr std::size_t kMaxWaitingKeys = 1024;
+
+std::filesystem::path LiveFolder(const ServerState& state) {
+    return state.options.roomsDir / "live";
+}
+
+// `live/NAME`: the room's recording (a file name in the rooms folder) and its owner.
+void WriteLive(const ServerState& state, const Room& room) {
+    std::error_code failed;
+    std::filesystem::create_directories(LiveFolder(state), failed);
+    const std::filesystem::path path = LiveFolder(state) / room.name;
+    const std::filesystem::path temporary = path.string() + ".new";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    const bool written =
+        file != nullptr && std::fprintf(file, "recording %s\nowner %s\n",
+                                        room.recordPath.filename().c_str(), room.owner.c_str()) > 0;
+    if ((file != nullptr && std::fclose(file) != 0) || !written) {
+        Log("room " + room.name + ": cannot note it in " + LiveFolder(state).string() +
+            "; it will not be resumed");
+        std::filesystem::remove(temporary, failed);
+        return;
+    }
+    std::filesystem::rename(temporary, path, failed);
+}
+
+void RemoveLive(const ServerState& state, const std::string& name) {
+    std::error_code failed;
+    std::filesystem::remove(LiveFolder(state) / name, failed);
+}
+
+// The room's process, talking over a pair of sockets: the server's end, or -1.
+int StartProcess(ServerState& state, const RoomRequest& request, pid_t& pid) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+    pid = state.options.spawnRoom(request, fds[1]);
+    ::close(fds[1]);
+    if (pid <= 0) {
+        ::close(fds[0]);
+        return -1;
+    }
+    return fds[0];
+}
+
+// A room stopped before its program's end leaves its recording ending in a `cut` line.
+bool EndsInCut(const std::filesystem::path& recording) {
+    std::ifstream in(recording, std::ios::binary);
+    char tail[4] = {};
+    in.seekg(-4, std::ios::end);
+    return in.read(tail, sizeof tail) && std::string_view(tail, sizeof tail) == "cut\n";
+}
+
+std::string HowEnded(int status) {
+    if (WIFSIGNALED(status)) return "was killed by signal " + std::to_string(WTERMSIG(status));
+    return "ended with " + std::to_string(WEXITSTATUS(status));
+}
 
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
@@ -48,8 +113,33 @@ void Room::Read() {
         });
 }
 
+// A process started again replays the recording's lines first: those the clients have had are
+// not sent again. One that goes another way than the history has no state the clients share.
+bool Room::Replayed(const std::string& text) {
+    if (!replayed) return false;
+    const bool recordingLine =
+        !text.starts_with("at ") && !text.starts_with("hash ") && !text.starts_with("end ");
+    while (*replayed < history.size() && history[*replayed]->starts_with("hash "))
+        ++*replayed;
+    if (*replayed == history.size()) {
+        replayed.reset();
+        return false;
+    }
+    if (recordingLine && *history[*replayed] == text) {
+        ++*replayed;
+        return true;
+    }
+    Log("room " + name + ": started again, its program went another way than before; ending it");
+    replayed.reset();
+    forGood = true;
+    kill(pid, SIGTERM);
+    return true;
+}
+
 void Room::OnLine(const std::string& text) {
+    if (Replayed(text)) return;
     const Line line = std::make_shared<const std::string>(text);
+
     if (text.starts_with("at ")) {
         lastAt = line;
     } else if (text.starts_with("end ")) {
@@ -72,35 +162,86 @@ void Room::Finished() {
     emptyTimer.cancel();
     int status = 0;
     if (pid > 0) waitpid(pid, &status, 0);
+    pid = -1;
+    if (!ended && !forGood && !state.stopping && Restart(status)) return;
+    // A room the server stops goes on when it starts again; any other ends here.
+    const bool resumable = state.stopping && !ended && !forGood;
+    if (!resumable) RemoveLive(state, name);
     const auto all = sessions;
     for (const auto& session : all) {
         if (ended)
             session->CloseAfterWrites();
+        else if (resumable)
+            session->Refuse("restart",
+                            "the server is stopping; the room goes on when it starts again");
         else
             session->Refuse("ended",
                             state.stopping ? "the server is shutting down" : "the room has closed");
     }
     sessions.clear();
-    Log("room " + name + ": closed");
+    Log("room " + name +
+        (resumable ? ": stopped; it goes on when the server starts again" : ": closed"));
     DirectoryRoomEnded(state, name);
     state.rooms.erase(name);
     StopIfDone(state);
 }
 
-void Room::SendKey(const std::string& line) {
-    if (ended || !pipe.is_open()) return;
-    toRoom.push_back(line + "\n");
-    if (toRoom.size() == 1) WriteNext();
+// The process ended without its program's end: it starts again from the recording, fast up to
+// where the clients are (the last `at`), its clients kept.
+bool Room::Restart(int status) {
+    const auto now = std::chrono::steady_clock::now();
+    if (deaths == 0 || now - firstDeath > kRestartWindow) {
+        deaths = 0;
+        firstDeath = now;
+    }
+    if (++deaths > kMaxRestarts) {
+        Log("room " + name + ": its process " + HowEnded(status) + ", " + std::to_string(deaths) +
+            " times in a minute; given up");
+        return false;
+    }
+    RoomRequest request{name, recordPath, bots, true, std::nullopt};
+    if (lastAt)
+        if (const std::optional<ServerMessage> at = ParseServerMessage(*lastAt))
+            request.until = at->moment;
+    pid_t started = -1;
+    const int fd = StartProcess(state, request, started);
+    if (fd < 0) {
+        Log("room " + name + ": its process " + HowEnded(status) + " and cannot start again");
+        return false;
+    }
+    Log("room " + name + ": its process " + HowEnded(status) + "; started again from " +
+        recordPath.filename().string());
+    ++generation;
+    keyWriting = false;
+    incoming.consume(incoming.size());
+    pipe.assign(fd);
+    pid = started;
+    replayed = 0;
+    Read();
+    WriteNext();
+    if (sessions.empty()) WaitWhileEmpty();
+    return true;
 }
 
+void Room::SendKey(const std::string& line) {
+    if (ended || toRoom.size() >= kMaxWaitingKeys) return;
+    toRoom.push_back(line + "\n");
+    WriteNext();
+}
+
+// One key line at a time; a process started again gets what its predecessor did not.
 void Room::WriteNext() {
-    if (toRoom.empty()) return;
-    asio::async_write(pipe, asio::buffer(toRoom.front()),
-                      [self = shared_from_this()](beast::error_code error, std::size_t) {
-                          if (error) return;
-                          self->toRoom.pop_front();
-                          self->WriteNext();
-                      });
+    if (keyWriting || toRoom.empty() || !pipe.is_open()) return;
+    keyWriting = true;
+    asio::async_write(
+        pipe, asio::buffer(toRoom.front()),
+        [self = shared_from_this(), generation = generation](beast::error_code error, std::size_t) {
+            if (generation != self->generation) return;
+            self->keyWriting = false;
+            if (error) return;
+            self->toRoom.pop_front();
+            self->WriteNext();
+        });
 }
 
 void Room::Attach(const std::shared_ptr<Session>& session) {
@@ -130,10 +271,15 @@ void Room::Detach(const std::shared_ptr<Session>& session) {
     Log("room " + name + ": " + session->Who() + " left");
     DirectoryRoomsChanged(state);
     if (!sessions.empty() || ended) return;
+    WaitWhileEmpty();
+}
+
+void Room::WaitWhileEmpty() {
     emptyTimer.expires_after(state.options.emptyTimeout);
     emptyTimer.async_wait([self = shared_from_this()](beast::error_code error) {
         if (error || !self->sessions.empty() || self->pid <= 0) return;
         Log("room " + self->name + ": nobody left; ending it");
+        self->forGood = true;
         kill(self->pid, SIGTERM);
     });
 }
@@ -150,29 +296,125 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::stri
                (hello.room + "-" + UtcStamp() + (n == 1 ? "" : "-" + std::to_string(n)) + ".rec");
         if (!std::filesystem::exists(path)) break;
     }
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    pid_t pid = -1;
+    const int fd = StartProcess(state, {hello.room, path, hello.bots, false, std::nullopt}, pid);
+    if (fd < 0) {
         why = "the server cannot make a room now";
         return nullptr;
     }
-    const pid_t pid = state.options.spawnRoom({hello.room, path, hello.bots}, fds[1]);
-    ::close(fds[1]);
-    if (pid <= 0) {
-        ::close(fds[0]);
-        why = "the server cannot make a room now";
-        return nullptr;
-    }
-    auto made = std::make_shared<Room>(state, fds[0]);
+    auto made = std::make_shared<Room>(state, fd);
     made->name = hello.room;
     made->pid = pid;
     made->owner = hello.name;
     made->made = static_cast<std::int64_t>(std::time(nullptr));
+    made->recordPath = path;
+    made->bots = hello.bots;
     for (const seats::BotSeat& bot : hello.bots)
         made->botSeats[static_cast<std::size_t>(bot.seat)] = true;
     state.rooms[hello.room] = made;
+    WriteLive(state, *made);
     Log("room " + hello.room + ": made by " + hello.name + ", recording " + path.string());
     made->Read();
     return made;
+}
+
+namespace {
+
+struct LiveRoom {
+    std::string name;
+    std::string owner;
+    std::filesystem::path recording;
+    std::filesystem::file_time_type written;
+};
+
+// A `live/NAME` note, read as anything on disk is: the names checked, the recording a plain file
+// of the rooms folder. Its computer players are the recording's `seat N bot LEVEL` lines.
+std::optional<LiveRoom> ReadLive(const ServerState& state, const std::filesystem::path& note,
+                                 std::vector<seats::BotSeat>& bots) {
+    LiveRoom live;
+    live.name = note.filename().string();
+    if (!ValidName(live.name)) return std::nullopt;
+    std::ifstream in(note);
+    std::string word, value, file;
+    while (in >> word >> value) {
+        if (word == "recording") file = value;
+        if (word == "owner") live.owner = value;
+    }
+    if (!ValidName(live.owner) || file.empty() || file.find('/') != std::string::npos ||
+        file.starts_with('.') || !file.ends_with(".rec"))
+        return std::nullopt;
+    live.recording = state.options.roomsDir / file;
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(live.recording, failed)) return std::nullopt;
+    live.written = std::filesystem::last_write_time(live.recording, failed);
+    if (failed) return std::nullopt;
+    std::ifstream recording(live.recording);
+    std::string line, why;
+    for (int n = 0; n < 16 && std::getline(recording, line); ++n) {
+        const std::optional<recording::Line> read = recording::ParseLine(line, why);
+        if (!read || read->kind == recording::Line::Kind::Enter) break;
+        if (read->kind != recording::Line::Kind::Seat ||
+            read->seat.kind != recording::Seat::Kind::Bot)
+            continue;
+        const std::optional<seats::Level> level = seats::LevelNamed(read->seat.value);
+        if (level && *level != seats::Level::Exec) bots.emplace_back(read->seat.seat, *level);
+    }
+    return live;
+}
+
+}  // namespace
+
+void ResumeRooms(ServerState& state) {
+    std::error_code failed;
+    std::vector<std::pair<LiveRoom, std::vector<seats::BotSeat>>> found;
+    for (const auto& entry : std::filesystem::directory_iterator(LiveFolder(state), failed)) {
+        if (entry.path().extension() == ".new") continue;
+        std::vector<seats::BotSeat> bots;
+        const std::optional<LiveRoom> live = ReadLive(state, entry.path(), bots);
+        std::error_code ignored;
+        if (!live) {
+            Log("not resuming " + entry.path().string() + ": it names no room's recording");
+            std::filesystem::remove(entry.path(), ignored);
+            continue;
+        }
+        found.emplace_back(*live, std::move(bots));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first.written > b.first.written; });
+    const auto oldest = std::filesystem::file_time_type::clock::now() - state.options.resumeWithin;
+    for (auto& [live, bots] : found) {
+        std::string why;
+        if (live.written < oldest)
+            why = "its recording was last written more than " +
+                  std::to_string(state.options.resumeWithin.count()) + " s ago";
+        else if (!EndsInCut(live.recording))
+            why = "its recording ends whole: its program had ended";
+        else if (state.rooms.size() >= kMaxResumed)
+            why = "the server resumes " + std::to_string(kMaxResumed) + " rooms at most";
+        pid_t pid = -1;
+        const int fd =
+            why.empty()
+                ? StartProcess(state, {live.name, live.recording, bots, true, std::nullopt}, pid)
+                : -1;
+        if (fd < 0) {
+            if (why.empty()) why = "the server cannot start it";
+            Log("room " + live.name + ": not resumed, " + why);
+            RemoveLive(state, live.name);
+            continue;
+        }
+        auto room = std::make_shared<Room>(state, fd);
+        room->name = live.name;
+        room->pid = pid;
+        room->owner = live.owner;
+        room->recordPath = live.recording;
+        room->bots = bots;
+        for (const seats::BotSeat& bot : bots)
+            room->botSeats[static_cast<std::size_t>(bot.seat)] = true;
+        state.rooms[live.name] = room;
+        Log("room " + live.name + ": resumed from " + live.recording.filename().string());
+        room->Read();
+        room->WaitWhileEmpty();
+    }
 }
 
 std::filesystem::path DefaultRoomsDir() {

@@ -1,6 +1,10 @@
 // The rooms by name and their processes: each room's program runs in a process of its own, whose
 // lines (the recording's, `at`, `hash`, `end`) the room passes on to every client in it and keeps
 // for late joiners, and to which it passes the clients' keys.
+//
+// A room's recording is its state. While a room lives, the rooms folder's `live/NAME` names its
+// recording and owner; a process that dies is started again from the recording (a few times, then
+// the room is given up), and a server started again resumes the rooms named there.
 #pragma once
 
 // Boost 1.74's asio uses std::exchange without including <utility> under C++20.
@@ -10,8 +14,11 @@
 
 #include <array>
 #include <boost/asio.hpp>
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +44,17 @@ struct Room : std::enable_shared_from_this<Room> {
     boost::asio::steady_timer emptyTimer;
     bool ended = false;     // the program ended (`end` came)
     std::int64_t made = 0;  // when, in seconds since 1970
+    std::filesystem::path recordPath;
+    std::vector<seats::BotSeat> bots;
+    bool forGood = false;  // ended by the server: nothing to resume
+    // Restarts of the process within the last minute, counted from `firstDeath`.
+    int deaths = 0;
+    std::chrono::steady_clock::time_point firstDeath{};
+    // After a restart, the lines of `history` the new process has replayed again: those are not
+    // sent twice. None: every line is new.
+    std::optional<std::size_t> replayed;
+    int generation = 0;  // of the process, so that a write to one gone is not taken for the next's
+    bool keyWriting = false;
 
     Room(ServerState& shared, int fd);
     // Passes a key line (RoomKeyLine) to the room's process.
@@ -48,14 +66,25 @@ struct Room : std::enable_shared_from_this<Room> {
     // Reads the process's lines until it closes its end.
     void Read();
 
+    // The empty timeout starts.
+    void WaitWhileEmpty();
+
   private:
     void OnLine(const std::string& line);
+    bool Replayed(const std::string& line);
     void Finished();
+    bool Restart(int status);
     void WriteNext();
 };
 
 // Starts the room `hello` names in a process of its own, recording into the rooms folder, and
 // registers it; none, with `why`, when the server cannot.
 std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::string& why);
+
+// At start: the rooms that were live when the server stopped, whose recordings were written to
+// within `options.resumeWithin`, newest first and at most kMaxResumed, go on from their
+// recordings. The others are given up.
+void ResumeRooms(ServerState& state);
+inline constexpr std::size_t kMaxResumed = 200;
 
 }  // namespace net::server

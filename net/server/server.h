@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "keyentry/key_entry.h"
 #include "seats/seating.h"
 
 namespace net::server {
@@ -29,6 +31,10 @@ struct RoomRequest {
     std::string name;
     std::filesystem::path recordPath;
     std::vector<seats::BotSeat> bots;
+    // Resume the room from its recording (which ends in `cut`), live once it has replayed it and
+    // reached `until` (the moment its clients had reached), or at once with none.
+    bool resume = false;
+    std::optional<key_entry::Moment> until;
 };
 
 struct HttpFile {
@@ -42,6 +48,9 @@ struct ServerOptions {
     std::uint16_t port = 8787;  // 0: any free port (the log line says which)
     std::filesystem::path roomsDir;
     std::chrono::milliseconds emptyTimeout{60000};
+    // A live room whose recording was last written longer ago than this is not resumed at start
+    // (0: none is).
+    std::chrono::seconds resumeWithin{1800};
     // A client with this much of its stream waiting unsent is closed (`refused slow`).
     std::size_t maxBacklog = std::size_t{4} << 20;
     // Starts a room's process talking over `fd` (which the process inherits); its pid, or -1.

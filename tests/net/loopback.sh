@@ -17,6 +17,8 @@ source "$here/server_session.sh"
 cd "$(dirname "$headless")" || exit 1  # where the data files are
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# A client whose server goes away ends here (net.Restart has the ones that join again).
+export BRIMVOLT_RECONNECT_SECONDS=0
 
 ns_start_server "$server" --empty-timeout 1 || exit 1
 work=$NS_WORK
@@ -138,11 +140,12 @@ grep -q " keyboard:2 1265$\| keyboard:2 0332$\| keyboard:2 1769$" "$room" &&
 grep -q " keyboard:1 " "$room" || fail "alice's keys did not enter"
 if grep -q "differs at call" "$work/server.log"; then fail "a picture disagreed"; fi
 
-# A room with nobody left ends after the empty timeout, its recording whole.
+# A room with nobody left ends after the empty timeout, its recording cut where it stopped.
 printf 'hello 1 !build lonely alone seat:1 -\n!sleep 300\n!quit\n' | "$probe" 127.0.0.1 "$NS_PORT" >/dev/null
 ns_wait_log "room lonely: closed" 10 || fail "an empty room did not end"
 lonely=$(ns_room_file lonely)
-[[ -s "$lonely" && $(tail -c 1 "$lonely" | od -An -c | tr -d ' ') == '\n' ]] || fail "the empty room's recording is not whole"
+[[ -s "$lonely" && $(tail -n 1 "$lonely") == cut ]] || fail "the empty room's recording is not cut"
+[[ -e "$(dirname "$lonely")/live/lonely" ]] && fail "the empty room ended is still noted to go on"
 
 # Every call's hash comes before the `at` that passes the call, the first call's too: no `at`
 # goes before it, so that a client checks the very first picture.
@@ -169,7 +172,8 @@ code=$?
 grep -q "room odd: odd (.*)'s picture differs at call" "$work/server.log" || fail "the server did not log the disagreement"
 wait "$odd_owner"
 
-# SIGTERM: the server ends its rooms, their recordings whole; their clients say so and keep theirs.
+# SIGTERM: the server stops its rooms, their recordings cut there (a room with a client in it goes
+# on when the server starts again); their clients say so and keep theirs.
 printf 'wait 100\ntype 5\nkey Enter\n' >"$work/late.keys"
 "$headless" --join "$addr/late" --name zed --seat 1 --keys "$work/late.keys" \
     --record "$work/late.rec" >/dev/null 2>"$work/late.err" &
@@ -184,8 +188,9 @@ code=$?
 [[ $code == 11 ]] || fail "a client of a stopped server: exit $code, expected 11"
 grep -q "server went away" "$work/late.err" || fail "the client did not say the server went away: $(cat "$work/late.err")"
 late_room=$(ns_room_file late)
-cmp -s "$late_room" "$work/late.rec" || fail "the stopped room's recording and its client's differ"
-[[ $(tail -c 1 "$late_room" | od -An -c | tr -d ' ') == '\n' ]] || fail "the stopped room's recording is not whole"
+cmp -s <(head -n -1 "$late_room") "$work/late.rec" || fail "the stopped room's recording and its client's differ"
+[[ $(tail -n 1 "$late_room") == cut ]] || fail "the stopped room's recording does not end in cut"
+[[ -e "$(dirname "$late_room")/live/late" ]] || fail "the stopped room is not noted to go on"
 
 if ((failures)); then
     echo "--- server log"

@@ -14,6 +14,8 @@ source "$here/server_session.sh"
 cd "$(dirname "$headless")" || exit 1  # where the data files are
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# A client whose server goes away ends here (net.Restart has the ones that join again).
+export BRIMVOLT_RECONNECT_SECONDS=0
 
 ns_start_server "$server" --max-backlog 4096 || exit 1
 work=$NS_WORK
@@ -47,7 +49,10 @@ ns_stop_server
 wait $owner
 code=$?
 [[ $code == 11 ]] || fail "the owner ended with $code, expected 11 (the server went away)"
-cmp -s "$(ns_room_file slow)" "$work/owner.rec" || fail "the owner's recording differs from the room's"
+# The room stopped mid-session: its recording ends in `cut`; before it, it is the owner's.
+[[ $(tail -n 1 "$(ns_room_file slow)") == cut ]] || fail "the stopped room's recording is not cut"
+cmp -s <(head -n -1 "$(ns_room_file slow)") "$work/owner.rec" ||
+    fail "the owner's recording differs from the room's"
 
 if ((failures)); then
     echo "--- server log"

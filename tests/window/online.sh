@@ -4,7 +4,8 @@
 # through X key events against a bot, and the window, the spectator and the room end alike (exit
 # code, final picture, recording); the server goes with the window. A window whose server goes
 # away says so in the window and on standard error, keeps its recording and exits with 11 after
-# a key; one that cannot reach a server, or start one, says so without opening a window.
+# a key, or, when the server comes back, joins its room again by itself; one that cannot reach a
+# server, or start one, says so without opening a window.
 #   online.sh GAME HEADLESS SERVER     (run in the folder with the data files)
 set -u
 game=$(realpath "$1") headless=$(realpath "$2") server=$(realpath "$3")
@@ -89,7 +90,9 @@ port=$(free_port) || exit 1
 server_pid=$!
 pids+=("$server_pid")
 for ((i = 0; i < 100; i++)); do [[ -n $(ss -Htln "sport = :$port") ]] && break; sleep 0.05; done
-xs_start_game "$game" --join "127.0.0.1:$port/gone" --seat 1 --record "$XS_WORK/gone.rec"
+# (A window that would join again by itself closes and starts again; this one says why it stops.)
+BRIMVOLT_RECONNECT_SECONDS=0 xs_start_game "$game" --join "127.0.0.1:$port/gone" --seat 1 \
+    --record "$XS_WORK/gone.rec"
 if xs_wait_window; then
     sleep 1
     kill -KILL "$server_pid"
@@ -114,6 +117,41 @@ if xs_wait_window; then
     head -2 "$XS_WORK/gone.rec" | grep -q '^recording 2$' || fail "the recording was not kept"
 else
     fail "server gone: no window: $(cat "$XS_WORK/game.err")"
+fi
+
+# --- The server killed and started again: the window joins its room again by itself (it closes
+# and opens again, the same process) and catches up; its recording is the room's.
+port=$(free_port) || exit 1
+start_back() {
+    "$server" --listen "127.0.0.1:$port" --rooms-dir "$XS_WORK/rooms" >>"$XS_WORK/back.log" 2>&1 &
+    server_pid=$!
+    pids+=("$server_pid")
+    for ((i = 0; i < 100; i++)); do [[ -n $(ss -Htln "sport = :$port") ]] && break; sleep 0.05; done
+}
+start_back
+BRIMVOLT_RECONNECT_SECONDS=20 xs_start_game "$game" --join "127.0.0.1:$port/back" --seat 1 \
+    --record "$XS_WORK/back.rec"
+if xs_wait_window; then
+    sleep 1
+    kill -KILL "$server_pid"
+    wait "$server_pid" 2>/dev/null
+    sleep 1
+    start_back
+    await_lines "$XS_WORK/back.log" "room back: .* joined as seat:1" 2 20 ||
+        fail "the window did not join again: $(cat "$XS_WORK/game.err")"
+    grep -q "room back: resumed from" "$XS_WORK/back.log" || fail "the room was not resumed"
+    [[ $(grep -c "room back: .* joined as seat:1" "$XS_WORK/back.log") == 2 ]] ||
+        fail "the window did not come back to its seat"
+    grep -q "the server went away: .*; joining again" "$XS_WORK/game.err" ||
+        fail "the window did not say it joins again: $(cat "$XS_WORK/game.err")"
+    xs_wait_window || fail "the window did not open again"
+    sleep 1
+    kill -TERM "$XS_GAME_PID"
+    xs_wait_exit 10 || fail "the window that came back did not end on SIGTERM"
+    cmp -s <(head -n -1 "$(ls "$XS_WORK/rooms/back"-*.rec)") "$XS_WORK/back.rec" ||
+        fail "the window that came back does not have the room's recording"
+else
+    fail "server back: no window: $(cat "$XS_WORK/game.err")"
 fi
 
 # --- No server at all: no window, a sentence, 11.
