@@ -7,7 +7,7 @@ namespace net::server {
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
+void AnswerFile(const ServerOptions& options, ClientStream& stream,
                 const http::request<http::string_body>& request, std::function<void()> done) {
     const bool get = request.method() == http::verb::get;
     HttpFile answer;
@@ -36,6 +36,23 @@ void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
         if (get) response->body() = std::move(body);
         response->content_length(size);
     }
+    http::async_write(stream, *response,
+                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
+                          beast::error_code ignored;
+                          stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
+                                                   ignored);
+                          done();
+                      });
+}
+
+void AnswerRefusal(ClientStream& stream, const http::request<http::string_body>& request,
+                   http::status status, const std::string& sentence, std::function<void()> done) {
+    auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
+    response->keep_alive(false);
+    response->set(http::field::server, "brimvolt-server");
+    response->set(http::field::content_type, "text/plain; charset=utf-8");
+    response->body() = sentence + "\n";
+    response->prepare_payload();
     http::async_write(stream, *response,
                       [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
                           beast::error_code ignored;

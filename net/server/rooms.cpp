@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <boost/beast/core.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "net/server/session.h"
+#include "seats/seat_keys.h"
 
 namespace net::server {
 
@@ -19,8 +23,6 @@ namespace beast = boost::beast;
 
 namespace {
 
-constexpr std::size_t kMaxRooms = 1000;
-
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -28,6 +30,28 @@ std::string UtcStamp() {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
     return text;
+}
+
+// Whether a line of the recording is a key that only a match takes: a computer player's, or a
+// seated player's own cycle's (`enter CALL MS ORIGIN:N KEY`).
+bool MatchEntry(std::string_view line) {
+    if (!line.starts_with("enter ")) return false;
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at <= line.size() && words.size() < 6;) {
+        const std::size_t space = std::min(line.find(' ', at), line.size());
+        words.push_back(line.substr(at, space - at));
+        at = space + 1;
+    }
+    if (words.size() != 5) return false;
+    const std::string_view origin = words[3];
+    const std::size_t colon = origin.find(':');
+    if (colon == std::string_view::npos || colon + 2 != origin.size()) return false;
+    if (origin.starts_with("bot:")) return true;
+    const int seat = origin[colon + 1] - '0';
+    std::string why;
+    const auto key = ParseClientMessage("key " + std::string(words[4]), why);
+    return seat >= 1 && seat <= 4 && key && key->kind == ClientMessage::Kind::Key &&
+           !key->key.ctrlBreak && seats::IsSeatKey(seat, key->key.key);
 }
 
 }  // namespace
@@ -55,6 +79,7 @@ void Room::OnLine(const std::string& text) {
         ended = true;
         Log("room " + name + ": the program ended with " + text.substr(4));
     } else {
+        if (!played) played = MatchEntry(text);
         history.push_back(line);
     }
     const auto all = sessions;  // a send may close a session
@@ -70,7 +95,20 @@ void Room::Finished() {
     pipe.close(ignored);
     emptyTimer.cancel();
     int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+        if (WIFSIGNALED(status))
+            Log("room " + name + ": ended by signal " + std::to_string(WTERMSIG(status)));
+        else if (!ended && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            Log("room " + name + ": its process failed with " +
+                std::to_string(WEXITSTATUS(status)));
+    }
+    pid = -1;
+    ReleaseRoom(state, maker, bots);
+    if (!played) {
+        std::error_code failed;
+        if (std::filesystem::remove(recordPath, failed))
+            Log("room " + name + ": no match was played; its recording is removed");
+    }
     const auto all = sessions;
     for (const auto& session : all) {
         if (ended)
@@ -134,16 +172,18 @@ void Room::Detach(const std::shared_ptr<Session>& session) {
     });
 }
 
-std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::string& why) {
-    if (state.rooms.size() >= kMaxRooms) {
-        why = "the server holds " + std::to_string(kMaxRooms) + " rooms";
-        return nullptr;
-    }
-    // The room's name is checked (letters, digits, _ and -), so the file stays in the folder.
+std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std::string& address,
+                               std::string& why) {
+    const auto now = std::chrono::steady_clock::now();
+    why = RoomRefusal(state, address, !hello.bots.empty(), now);
+    if (!why.empty()) return nullptr;
+    // The room's name is checked (letters, digits, _ and -), so the file stays in the folder;
+    // one that begins with - gets a _ before it, so that no file name reads as an option.
+    const std::string stem = (hello.room.starts_with('-') ? "_" : "") + hello.room;
     std::filesystem::path path;
     for (int n = 1;; ++n) {
         path = state.options.roomsDir /
-               (hello.room + "-" + UtcStamp() + (n == 1 ? "" : "-" + std::to_string(n)) + ".rec");
+               (stem + "-" + UtcStamp() + (n == 1 ? "" : "-" + std::to_string(n)) + ".rec");
         if (!std::filesystem::exists(path)) break;
     }
     int fds[2];
@@ -160,6 +200,10 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::stri
     }
     auto made = std::make_shared<Room>(state, fds[0]);
     made->name = hello.room;
+    made->recordPath = path;
+    made->maker = address;
+    made->bots = !hello.bots.empty();
+    CountRoom(state, address, made->bots, now);
     made->pid = pid;
     made->owner = hello.name;
     for (const seats::BotSeat& bot : hello.bots)

@@ -11,6 +11,7 @@
 #include <array>
 #include <boost/asio.hpp>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,10 @@ namespace net::server {
 struct Room : std::enable_shared_from_this<Room> {
     ServerState& state;
     std::string name;
+    std::filesystem::path recordPath;
+    std::string maker;    // the address that made it
+    bool bots = false;    // made with computer players
+    bool played = false;  // a cycle's key entered: a match was played, and the recording is kept
     pid_t pid = -1;
     boost::asio::posix::stream_descriptor pipe;
     boost::asio::streambuf incoming;
@@ -54,7 +59,9 @@ struct Room : std::enable_shared_from_this<Room> {
 };
 
 // Starts the room `hello` names in a process of its own, recording into the rooms folder, and
-// registers it; none, with `why`, when the server cannot.
-std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::string& why);
+// registers it as made by `address`; none, with `why`, when the server cannot or the address
+// may not make another now.
+std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std::string& address,
+                               std::string& why);
 
 }  // namespace net::server

@@ -22,7 +22,7 @@ namespace net::server {
 
 struct Session : std::enable_shared_from_this<Session> {
     ServerState& state;
-    boost::beast::websocket::stream<boost::beast::tcp_stream> ws;
+    boost::beast::websocket::stream<ClientStream> ws;
     boost::beast::flat_buffer buffer;
     MessageReader reader;
     std::deque<Line> queue;
@@ -30,7 +30,11 @@ struct Session : std::enable_shared_from_this<Session> {
     bool writing = false;
     bool closing = false;  // no more reading; close once the queue is written
     bool closed = false;
-    std::string peer;
+    std::string peer;       // address and port, as the log shows it
+    std::string address;    // the client's: the peer's, or the one a trusted proxy names
+    bool counted = false;   // counted against its address
+    std::string overLimit;  // why its address may not have another connection, if it may not
+    LogBudget logs;
     std::string name;
     Role role = Role::Player;
     int seat = 0;
@@ -52,6 +56,7 @@ struct Session : std::enable_shared_from_this<Session> {
     void CloseAfterWrites();
 
   private:
+    void Opened();
     void Upgrade();
     void Read();
     void Take(const std::string& message);

@@ -7,18 +7,25 @@
 #include <utility>
 
 #include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
 #include <csignal>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "net/server/limits.h"
 #include "net/server/server.h"
 
 namespace net::server {
 
 struct Room;
 struct Session;
+
+// A client's TCP stream: its reading bounded in bytes a second once it is a WebSocket, which bounds
+// every frame the message reader never sees (pings, pongs, empty continuations).
+using ClientStream = boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::any_io_executor,
+                                                boost::beast::simple_rate_policy>;
 
 // A line of a room's stream, written once and sent to each of its clients.
 using Line = std::shared_ptr<const std::string>;
@@ -28,9 +35,14 @@ struct ServerState {
     boost::asio::ip::tcp::acceptor acceptor{ioc};
     boost::asio::signal_set signals{ioc, SIGTERM, SIGINT};
     boost::asio::steady_timer grace{ioc};
+    boost::asio::steady_timer acceptPause{ioc};  // after a failed accept (no descriptors left)
+    boost::asio::steady_timer pruneTimer{ioc};   // the rooms folder's next pruning
     ServerOptions options;
     std::map<std::string, std::shared_ptr<Room>> rooms;
     std::set<std::shared_ptr<Session>> sessions;  // every open connection
+    std::map<std::string, AddressUse> addresses;  // what each client address holds
+    std::size_t unread = 0;                       // bytes queued to all clients together
+    LogBudget refusals{120, 20};                  // connections refused before they are anyone's
     bool stopping = false;
 };
 
