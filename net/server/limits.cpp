@@ -63,7 +63,7 @@ void LogBudget::Log(const std::string& text) {
 void LogBudget::Flush(const std::string& whose) {
     if (suppressed == 0) return;
     server::Log("… " + std::to_string(suppressed) + " more line" + (suppressed == 1 ? "" : "s") +
-                (whose.empty() ? "" : " of " + whose) + " suppressed");
+                (whose.empty() ? "" : " " + whose) + " suppressed");
     suppressed = 0;
 }
 
@@ -106,7 +106,7 @@ std::string CountConnection(ServerState& state, const std::string& address) {
     ++use.connections;
     const std::size_t limit = state.options.limits.connectionsPerAddress;
     if (limit != 0 && use.connections > limit)
-        return "your address has " + std::to_string(limit) + " connections here already";
+        return "your address has " + std::to_string(limit) + " connections here, the most it may";
     return {};
 }
 
@@ -128,13 +128,13 @@ std::string RoomRefusal(ServerState& state, const std::string& address, bool bot
     std::string why;
     if (limits.roomsPerAddress != 0 && use.rooms >= limits.roomsPerAddress)
         why = "your address has " + std::to_string(limits.roomsPerAddress) +
-              " rooms open here already";
+              " rooms open here, the most it may";
     else if (bots && limits.botRoomsPerAddress != 0 && use.botRooms >= limits.botRoomsPerAddress)
-        why = "your address has " + std::to_string(limits.botRoomsPerAddress) +
-              " rooms with computer players here already";
+        why = "your address has as many rooms with computer players open here as it may (" +
+              std::to_string(limits.botRoomsPerAddress) + ")";
     else if (limits.roomsPerMinute != 0 && use.made.size() >= limits.roomsPerMinute)
         why = "your address made " + std::to_string(limits.roomsPerMinute) +
-              " rooms in the last minute; wait a little";
+              " rooms in the last minute, the most it may; wait a little";
     Forget(state, address);
     return why;
 }

@@ -130,7 +130,17 @@ void Session::Upgrade() {
         beast::error_code ignored;
         auto& stream = beast::get_lowest_layer(self->ws);
         stream.socket().set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
-        stream.rate_policy().read_limit(kReadBytesPerSecond);
+        stream.rate_policy().Limit(kReadBytesPerSecond);
+        stream.rate_policy().spent = [weak = std::weak_ptr<Session>(self)] {
+            const auto session = weak.lock();
+            if (!session) return;
+            asio::post(session->ws.get_executor(), [session] {
+                if (session->closing || session->closed) return;
+                Log("closed " + session->Who() + ": more than " +
+                    std::to_string(kReadBytesPerSecond) + " bytes in a second");
+                session->Refuse("flood", "too much sent too fast");
+            });
+        };
         // Control frames count as messages: pings and pongs are no way past the rate limit.
         self->ws.control_callback(
             [weak = std::weak_ptr<Session>(self)](websocket::frame_type, beast::string_view) {
@@ -302,7 +312,7 @@ void Session::Drop() {
     queued = 0;
     if (counted) ReleaseConnection(state, address);
     counted = false;
-    logs.Flush(Who() + "'s");
+    logs.Flush("about " + Who());
     beast::error_code ignored;
     beast::get_lowest_layer(ws).socket().close(ignored);
     state.sessions.erase(shared_from_this());

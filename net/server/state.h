@@ -9,6 +9,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,10 +23,34 @@ namespace net::server {
 struct Room;
 struct Session;
 
-// A client's TCP stream: its reading bounded in bytes a second once it is a WebSocket, which bounds
-// every frame the message reader never sees (pings, pongs, empty continuations).
-using ClientStream = boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::any_io_executor,
-                                                boost::beast::simple_rate_policy>;
+// How much a client's TCP stream may read a second once it is a WebSocket: that bounds every
+// frame, the ones no message is made of too (pings, pongs, empty continuations). A client that
+// spends its budget within a second is told with `spent`, and its reading waits for the next
+// second meanwhile.
+class ReadBudget {
+  public:
+    std::function<void()> spent;
+    void Limit(std::size_t bytesPerSecond) noexcept { limit_ = left_ = bytesPerSecond; }
+
+  private:
+    friend class boost::beast::rate_policy_access;
+    static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+    std::size_t limit_ = kAll;
+    std::size_t left_ = kAll;
+    std::size_t available_read_bytes() const noexcept { return left_; }
+    std::size_t available_write_bytes() const noexcept { return kAll; }
+    void transfer_read_bytes(std::size_t n) noexcept {
+        if (left_ != kAll) left_ = n < left_ ? left_ - n : 0;
+    }
+    void transfer_write_bytes(std::size_t) noexcept {}
+    void on_timer() noexcept {
+        if (left_ == 0 && spent) spent();
+        left_ = limit_;
+    }
+};
+
+using ClientStream =
+    boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::any_io_executor, ReadBudget>;
 
 // A line of a room's stream, written once and sent to each of its clients.
 using Line = std::shared_ptr<const std::string>;
