@@ -80,11 +80,18 @@ void Room::OnLine(const std::string& text) {
         Log("room " + name + ": the program ended with " + text.substr(4));
     } else {
         if (!played) played = MatchEntry(text);
-        history.push_back(line);
+        history->push_back(line);
     }
     const auto all = sessions;  // a send may close a session
-    for (const auto& session : all)
+    for (const auto& session : all) {
+        if (session->CatchingUp()) {
+            // It reads the recording's lines from the history; an `at` is sent when it has
+            // caught up, and so is the end.
+            if (ended) session->EndAfterHistory(lastAt, line);
+            continue;
+        }
         session->Send(line);
+    }
     if (ended)
         for (const auto& session : all)
             session->CloseAfterWrites();
@@ -153,9 +160,7 @@ void Room::Attach(const std::shared_ptr<Session>& session) {
     granted.seat = session->seat;
     session->Send(
         std::make_shared<const std::string>(WelcomeLine(granted, owner == session->name)));
-    for (const Line& line : history)
-        session->Send(line);
-    if (lastAt) session->Send(lastAt);
+    session->CatchUp(history);
     Log("room " + name + ": " + session->Who() + " joined as " +
         RoleWord(session->role, session->seat));
 }

@@ -33,7 +33,7 @@ struct Room : std::enable_shared_from_this<Room> {
     boost::asio::posix::stream_descriptor pipe;
     boost::asio::streambuf incoming;
     std::deque<std::string> toRoom;  // key lines for the room's process
-    std::vector<Line> history;       // recording and hash lines, for late joiners
+    History history = std::make_shared<std::vector<Line>>();
     Line lastAt;
     std::string owner;
     std::array<std::string, 5> seatNames{};  // by cycle; [0] unused
@@ -45,7 +45,8 @@ struct Room : std::enable_shared_from_this<Room> {
     Room(ServerState& shared, int fd);
     // Passes a key line (RoomKeyLine) to the room's process.
     void SendKey(const std::string& line);
-    // Welcomes `session` and sends it the room's history; one of the same name is replaced.
+    // Welcomes `session`, which then catches up on the room's history at its own pace; one of the
+    // same name is replaced.
     void Attach(const std::shared_ptr<Session>& session);
     // A room left empty ends after the empty timeout.
     void Detach(const std::shared_ptr<Session>& session);

@@ -229,21 +229,19 @@ void Session::Send(const Line& line) {
     const bool overAll =
         state.unread + line->size() > state.options.limits.unread && queued > kFairBacklog;
     if (!closing && (queued + line->size() > state.options.maxBacklog || overAll)) {
-        // What waits is dropped, all but the message being written, so that the refusal is
-        // the next thing the client reads; one that reads nothing at all is cut off.
+        // What waits is dropped, the history too, so that the refusal is the next thing the
+        // client reads after the message being written; one that reads nothing is cut off.
         Log("closed " + Who() +
             (overAll ? ": the server's unsent streams are full and it is "
                        "among the furthest behind"
                      : ": it does not read its stream"));
-        if (writing)
-            queue.erase(queue.begin() + 1, queue.end());
-        else
-            queue.clear();
+        queue.clear();
+        history.reset();
         const Line refusal = std::make_shared<const std::string>(RefusedLine(
             "slow", "the connection fell too far behind the room's stream; join again"));
         queue.push_back(refusal);
         state.unread -= queued;
-        queued = refusal->size() + (writing ? queue.front()->size() : 0);
+        queued = refusal->size() + (writing && !writingHistory ? written->size() : 0);
         state.unread += queued;
         LeaveRoom();
         closing = true;
@@ -257,19 +255,58 @@ void Session::Send(const Line& line) {
     if (!writing) WriteNext();
 }
 
+void Session::CatchUp(const History& lines) {
+    history = lines;
+    historyNext = 0;
+    if (!writing) WriteNext();
+}
+
+void Session::EndAfterHistory(const Line& at, const Line& end) {
+    pendingAt = at;
+    pendingEnd = end;
+}
+
 void Session::WriteNext() {
-    if (queue.empty()) {
-        writing = false;
+    // The history goes when nothing else waits: what the queue holds while catching up is the
+    // welcome, pongs or a refusal, never a line of the stream.
+    writing = false;
+    writingHistory = false;
+    if (queue.empty() && history && !closing) {
+        if (historyNext < history->size()) {
+            writingHistory = true;
+        } else {
+            // Caught up: from here on the live stream, from the room's last `at`.
+            history.reset();
+            const Line at = pendingEnd ? pendingAt : room ? room->lastAt : nullptr;
+            if (at) Send(at);
+            if (pendingEnd) {
+                Send(pendingEnd);
+                closing = true;
+            }
+            if (writing) return;  // Send started writing them
+        }
+    }
+    if (!writingHistory && queue.empty()) {
         if (closing) Close();
         return;
     }
     writing = true;
-    ws.async_write(asio::buffer(*queue.front()),
+    if (writingHistory) {
+        written = (*history)[historyNext];
+    } else {
+        written = queue.front();
+        queue.pop_front();
+    }
+    ws.async_write(asio::buffer(*written),
                    [self = shared_from_this()](beast::error_code error, std::size_t) {
                        if (error || self->closed) return self->Drop();
-                       self->queued -= self->queue.front()->size();
-                       self->state.unread -= self->queue.front()->size();
-                       self->queue.pop_front();
+                       if (self->writingHistory) {
+                           ++self->historyNext;
+                       } else {
+                           self->queued -= self->written->size();
+                           self->state.unread -= self->written->size();
+                       }
+                       self->written.reset();
                        self->WriteNext();
                    });
 }
@@ -285,6 +322,7 @@ void Session::Refuse(const std::string& reason, const std::string& sentence) {
 void Session::CloseAfterWrites() {
     if (closing || closed) return;
     LeaveRoom();
+    if (CatchingUp()) return;  // closes once the history and its end are written
     closing = true;
     if (!writing) Close();
 }

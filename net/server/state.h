@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "net/server/limits.h"
 #include "net/server/server.h"
@@ -54,6 +55,8 @@ using ClientStream =
 
 // A line of a room's stream, written once and sent to each of its clients.
 using Line = std::shared_ptr<const std::string>;
+// A room's recording and hash lines so far, for late joiners; it only grows.
+using History = std::shared_ptr<std::vector<Line>>;
 
 struct ServerState {
     boost::asio::io_context ioc;
