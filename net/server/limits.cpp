@@ -92,10 +92,24 @@ std::string ClientAddress(const ServerOptions& options, const std::string& peer,
     return client;
 }
 
+// "host:port" or "[v6]:port" without its port.
+std::string_view WithoutPort(std::string_view host) {
+    const std::size_t colon = host.rfind(':');
+    const std::size_t bracket = host.rfind(']');
+    if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket))
+        return host;
+    return host.substr(0, colon);
+}
+
 bool OriginAllowed(const ServerOptions& options, std::string_view origin, std::string_view host) {
     if (origin.empty()) return true;
-    for (const char* scheme : {"http://", "https://"})
-        if (!host.empty() && SameText(origin, std::string(scheme) + std::string(host))) return true;
+    // A proxy in front may pass on the host without the port the page was served from.
+    const bool portless = WithoutPort(host).size() == host.size();
+    for (std::string_view scheme : {"http://", "https://"})
+        if (!host.empty() && origin.starts_with(scheme)) {
+            const std::string_view site = origin.substr(scheme.size());
+            if (SameText(portless ? WithoutPort(site) : site, host)) return true;
+        }
     for (const std::string& allowed : options.allowedOrigins)
         if (allowed == "*" || SameText(origin, allowed)) return true;
     return false;
