@@ -49,18 +49,20 @@ void Forget(ServerState& state, const std::string& address) {
 
 }  // namespace
 
-LogBudget::LogBudget(double perMinute, double burst) : rate{perMinute / 60, burst} {}
+LogBudget::LogBudget(double perMinute, double burst, std::string about)
+    : rate{perMinute / 60, burst}, whose(std::move(about)) {}
 
-void LogBudget::Log(const std::string& text) {
+bool LogBudget::Log(const std::string& text) {
     if (!rate.Take(std::chrono::steady_clock::now())) {
         ++suppressed;
-        return;
+        return false;
     }
-    Flush("");
+    Flush();
     server::Log(text);
+    return true;
 }
 
-void LogBudget::Flush(const std::string& whose) {
+void LogBudget::Flush() {
     if (suppressed == 0) return;
     server::Log("… " + std::to_string(suppressed) + " more line" + (suppressed == 1 ? "" : "s") +
                 (whose.empty() ? "" : " " + whose) + " suppressed");

@@ -28,9 +28,11 @@ struct AddressUse {
 struct LogBudget {
     Rate rate;
     std::size_t suppressed = 0;
-    explicit LogBudget(double perMinute, double burst = 10);
-    void Log(const std::string& text);
-    void Flush(const std::string& whose);
+    std::string whose;  // for the summary: "about NAME (ADDRESS)", "from ADDRESS"
+    explicit LogBudget(double perMinute, double burst = 10, std::string about = {});
+    // Logs `text`, or counts it; false when it was held back.
+    bool Log(const std::string& text);
+    void Flush();
 };
 
 // The client's address: the peer's, or when the peer is a trusted proxy, the last address of

@@ -161,13 +161,13 @@ void Room::Attach(const std::shared_ptr<Session>& session) {
     session->Send(
         std::make_shared<const std::string>(WelcomeLine(granted, owner == session->name)));
     session->CatchUp(history);
-    Log("room " + name + ": " + session->Who() + " joined as " +
-        RoleWord(session->role, session->seat));
+    session->Note("room " + name + ": " + session->Who() + " joined as " +
+                  RoleWord(session->role, session->seat));
 }
 
 void Room::Detach(const std::shared_ptr<Session>& session) {
     if (sessions.erase(session) == 0) return;
-    Log("room " + name + ": " + session->Who() + " left");
+    session->Note("room " + name + ": " + session->Who() + " left");
     if (!sessions.empty() || ended) return;
     emptyTimer.expires_after(state.options.emptyTimeout);
     emptyTimer.async_wait([self = shared_from_this()](beast::error_code error) {

@@ -136,8 +136,8 @@ void Session::Upgrade() {
             if (!session) return;
             asio::post(session->ws.get_executor(), [session] {
                 if (session->closing || session->closed) return;
-                Log("closed " + session->Who() + ": more than " +
-                    std::to_string(kReadBytesPerSecond) + " bytes in a second");
+                session->Note("closed " + session->Who() + ": more than " +
+                              std::to_string(kReadBytesPerSecond) + " bytes in a second");
                 session->Refuse("flood", "too much sent too fast");
             });
         };
@@ -150,7 +150,7 @@ void Session::Upgrade() {
                     return;
                 asio::post(session->ws.get_executor(), [session] {
                     if (session->closing || session->closed) return;
-                    Log("closed " + session->Who() + ": too many control frames");
+                    session->Note("closed " + session->Who() + ": too many control frames");
                     session->Refuse("flood", "too many messages");
                 });
             });
@@ -167,7 +167,7 @@ void Session::Read() {
         if (self->closing || self->closed) return;
         if (error) {
             if (error == websocket::error::message_too_big)
-                Log("closed " + self->Who() + ": a message beyond the limit");
+                self->Note("closed " + self->Who() + ": a message beyond the limit");
             return self->Drop();
         }
         const std::string message = beast::buffers_to_string(self->buffer.data());
@@ -175,6 +175,21 @@ void Session::Read() {
         self->Take(message);
         if (!self->closing && !self->closed) self->Read();
     });
+}
+
+void Session::Note(const std::string& text) {
+    constexpr std::size_t kAddressesLogged = 4096;  // past it their budgets start again
+    if (state.addressLogs.size() >= kAddressesLogged) state.addressLogs.clear();
+    const double perMinute = state.options.limits.logLinesPerMinute;
+    LogBudget& fromAddress =
+        state.addressLogs.try_emplace(address, perMinute * 4, 40, "from " + address).first->second;
+    if (!logs.rate.Take(std::chrono::steady_clock::now())) {
+        ++logs.suppressed;
+        return;
+    }
+    logs.whose = "about " + Who();
+    logs.Flush();
+    fromAddress.Log(text);
 }
 
 std::string Session::Who() const {
@@ -188,7 +203,7 @@ void Session::Take(const std::string& message) {
         reader.Take(message, std::chrono::steady_clock::now(), m, why);
     if (verdict != MessageReader::Verdict::Ok) {
         const std::size_t space = why.find(' ');
-        Log("closed " + Who() + ": " + why);
+        Note("closed " + Who() + ": " + why);
         return Refuse(why.substr(0, space), why.substr(space + 1));
     }
     switch (m.kind) {
@@ -204,8 +219,8 @@ void Session::Take(const std::string& message) {
             return;
         case ClientMessage::Kind::Mismatch:
             if (room)
-                logs.Log("room " + room->name + ": " + Who() + "'s picture differs at call " +
-                         std::to_string(m.call));
+                Note("room " + room->name + ": " + Who() + "'s picture differs at call " +
+                     std::to_string(m.call));
             return;
     }
 }
@@ -215,8 +230,8 @@ void Session::Greet(const Hello& hello) {
     name = hello.name;
     const Admission admitted = Admit(state, hello, address);
     if (!admitted.room)
-        logs.Log("refused " + Who() + " in room " + hello.room + ": " + admitted.reason + " " +
-                 admitted.sentence);
+        Note("refused " + Who() + " in room " + hello.room + ": " + admitted.reason + " " +
+             admitted.sentence);
     if (!admitted.room) return Refuse(admitted.reason, admitted.sentence);
     role = admitted.role;
     seat = admitted.seat;
@@ -231,10 +246,10 @@ void Session::Send(const Line& line) {
     if (!closing && (queued + line->size() > state.options.maxBacklog || overAll)) {
         // What waits is dropped, the history too, so that the refusal is the next thing the
         // client reads after the message being written; one that reads nothing is cut off.
-        Log("closed " + Who() +
-            (overAll ? ": the server's unsent streams are full and it is "
-                       "among the furthest behind"
-                     : ": it does not read its stream"));
+        Note("closed " + Who() +
+             (overAll ? ": the server's unsent streams are full and it is "
+                        "among the furthest behind"
+                      : ": it does not read its stream"));
         queue.clear();
         history.reset();
         const Line refusal = std::make_shared<const std::string>(RefusedLine(
@@ -350,7 +365,8 @@ void Session::Drop() {
     queued = 0;
     if (counted) ReleaseConnection(state, address);
     counted = false;
-    logs.Flush("about " + Who());
+    logs.whose = "about " + Who();
+    logs.Flush();
     beast::error_code ignored;
     beast::get_lowest_layer(ws).socket().close(ignored);
     state.sessions.erase(shared_from_this());

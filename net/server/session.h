@@ -55,6 +55,8 @@ struct Session : std::enable_shared_from_this<Session> {
 
     void Start();
     std::string Who() const;
+    // A line of the log about this connection, within its own budget and its address's.
+    void Note(const std::string& text);
     // Queues a line of the stream; a client too far behind is refused `slow`.
     void Send(const Line& line);
     // Says why, then closes: the connection reads nothing more.

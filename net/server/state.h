@@ -71,6 +71,9 @@ struct ServerState {
     std::map<std::string, AddressUse> addresses;  // what each client address holds
     std::size_t unread = 0;                       // bytes queued to all clients together
     LogBudget refusals{120, 20};                  // connections refused before they are anyone's
+    // Log lines about each address's connections, so that one connecting again and again
+    // (a new connection's budget each time) cannot fill the log either.
+    std::map<std::string, LogBudget> addressLogs;
     bool stopping = false;
 };
 
