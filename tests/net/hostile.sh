@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Hostile clients on loopback, each from an address of its own (127.0.0.N), while a legitimate
 # room plays a match: every attack of the table gets its refusal, a sentence to the client and a
-# line in the log, and the room plays on untouched, its recording its owner's.
+# line in the log, and the room plays on untouched, its recording its owner's. Last, a room's process
+# killed: the log says by what signal.
 #
 #   hostile.sh SERVER HEADLESS WS_PROBE
 set -uo pipefail
@@ -178,8 +179,27 @@ build_told() {  # another build is refused without being told the server's
     release
 }
 
+room_killed() {  # a room's process killed: the log says by what, not that its program ended
+    local pid victim=
+    probe victim 29 "hello 1 !build victim v seat:1 -\n"
+    ns_wait_log "room victim: made" 5
+    for pid in $(pgrep -P "$NS_SERVER_PID"); do
+        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "--room victim " && victim=$pid
+    done
+    if [[ -z $victim ]]; then
+        fail "no process for the room victim"
+    else
+        kill -KILL "$victim"
+        expect_log "room victim: ended by signal 9" "a room killed"
+        grep -q "room victim: the program ended" "$work/server.log" &&
+            fail "a room killed was logged as its program's end"
+        expect_out victim "refused ended the room has closed" "a room killed"
+    fi
+    release
+}
+
 for attack in connections_per_address connections_in_all rooms_a_minute rooms_at_once bot_rooms \
-    ping_frames empty_continuations log_lines forwarded_for origins build_told; do
+    ping_frames empty_continuations log_lines forwarded_for origins build_told room_killed; do
     $attack
 done
 
