@@ -6,7 +6,8 @@
 //
 // The parts, one role a file: the listener (listener.cpp), the site's files (http_files.*), a
 // connection (session.*), who may join which room and seat (hello_policy.*), the rooms and their
-// processes (rooms.*) and the listen address (listen_address.cpp). What they share is one
+// processes (rooms.*), what one address may hold of the server (limits.*), the rooms folder's
+// pruning (recordings.*) and the listen address (listen_address.cpp). What they share is one
 // ServerState (state.h), passed to each.
 #pragma once
 
