@@ -185,7 +185,7 @@ void FitDescriptorLimit(Limits& limits) {
     const auto descriptors = static_cast<std::size_t>(
         std::min<rlim_t>(files.rlim_cur, rlim_t{1} << 24));  // RLIM_INFINITY counts as plenty
     const std::size_t usable =
-        descriptors > 2 * kSpareDescriptors ? descriptors - kSpareDescriptors : kSpareDescriptors;
+        descriptors > 2 * kSpareDescriptors ? descriptors - kSpareDescriptors : descriptors / 2;
     if (limits.connections + limits.rooms > usable) {
         limits.rooms = std::min(limits.rooms, usable / 4);
         limits.connections = std::min(limits.connections, usable - limits.rooms);
