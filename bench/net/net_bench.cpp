@@ -220,7 +220,9 @@ bool StartServer(const std::string& path, Server& server) {
         close(pipeFds[0]);
         const std::string rooms = (server.dir / "rooms").string();
         execl(path.c_str(), path.c_str(), "--listen", "127.0.0.1:0", "--rooms-dir", rooms.c_str(),
-              "--empty-timeout", "1", static_cast<char*>(nullptr));
+              "--empty-timeout", "1", "--max-connections-per-address", "0",
+              "--max-rooms-per-address", "0", "--rooms-per-minute", "0",
+              "--max-bot-rooms-per-address", "0", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);

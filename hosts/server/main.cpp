@@ -4,13 +4,17 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <boost/asio/ip/address.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/site_files.h"
 #include "hosts/common/standard_streams.h"
@@ -29,7 +33,9 @@ namespace {
 constexpr const char* kSynopsis =
     "brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
     "                       [--max-backlog BYTES] [--resume-within SECONDS]\n"
-    "                       [--site DIR | --no-site]\n"
+    "                       [--site DIR | --no-site] [LIMIT...]\n"
+    "                       [--trusted-proxy ADDR]... [--allowed-origin ORIGIN]...\n"
+    "                       [--keep-recordings DAYS] [--max-recordings-mb MB]\n"
     "                       [--redis HOST:PORT | --redis SOCKET] [--public-address HOST:PORT]\n"
     "                       [--redis-refresh SECONDS]";
 
@@ -44,6 +50,27 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"--resume-within SECONDS", "at start, resume the rooms that were live when the server"},
     {"", "stopped, if their recordings were written to within this (default"},
     {"", "1800; 0: resume none)"},
+    {"--max-connections N", "connections in all (default 4096, fewer when the descriptor"},
+    {"", "limit is lower)"},
+    {"--max-connections-per-address N", "connections from one address (default 16)"},
+    {"--max-rooms N", "rooms in all (default 1000)"},
+    {"--max-rooms-per-address N", "rooms made by one address open at once (default 4)"},
+    {"--rooms-per-minute N", "rooms one address may make in a minute (default 10)"},
+    {"--max-bot-rooms-per-address N", "rooms with computer players made by one address"},
+    {"", "open at once (default 2)"},
+    {"--max-unread MB", "the streams waiting unsent to all clients together; past it the"},
+    {"", "furthest behind are closed (default 256)"},
+    {"--log-lines-per-minute N", "log lines about one connection after its first ten (four"},
+    {"", "times as many about one address); the rest are counted in a summary"},
+    {"", "line (default 30)"},
+    {"", "(for the per-address limits, 0 is none)"},
+    {"--trusted-proxy ADDR", "a proxy whose X-Forwarded-For names the client (repeatable;"},
+    {"", "from anyone else the header is ignored)"},
+    {"--allowed-origin ORIGIN", "a web page's origin (https://example.org) whose browsers may"},
+    {"", "join, besides the server's own site; * for any (repeatable)"},
+    {"--keep-recordings DAYS", "remove recordings older than this (default 30; 0: keep)"},
+    {"--max-recordings-mb MB", "remove the oldest recordings beyond this total (default"},
+    {"", "2048; 0: no total)"},
     {"--site DIR", "serve the web page from DIR (default: the installed or built page)"},
     {"--no-site", "serve no web page, rooms only"},
     {"--redis HOST:PORT", "keep this server's rooms in the room directory of the Redis at"},
@@ -63,6 +90,46 @@ std::string Usage() {
 }
 
 constexpr int kRoomFd = 3;
+
+// An option that takes a whole number, its bounds, and where the number goes.
+struct CountOption {
+    const char* name;
+    std::uint64_t least, most;
+    std::function<void(std::uint64_t)> set;
+};
+
+std::optional<std::uint64_t> ParseCount(const std::string& text, std::uint64_t least,
+                                        std::uint64_t most) {
+    if (text.empty() || text.size() > 12 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::uint64_t number = std::stoull(text);
+    if (number < least || number > most) return std::nullopt;
+    return number;
+}
+
+// The options that take a number, bound to `options`.
+std::vector<CountOption> CountOptions(net::server::ServerOptions& options) {
+    net::server::Limits& limits = options.limits;
+    return {
+        {"--max-connections", 1, 1 << 20, [&](std::uint64_t n) { limits.connections = n; }},
+        {"--max-connections-per-address", 0, 1 << 20,
+         [&](std::uint64_t n) { limits.connectionsPerAddress = n; }},
+        {"--max-rooms", 1, 100000, [&](std::uint64_t n) { limits.rooms = n; }},
+        {"--max-rooms-per-address", 0, 100000,
+         [&](std::uint64_t n) { limits.roomsPerAddress = n; }},
+        {"--rooms-per-minute", 0, 100000, [&](std::uint64_t n) { limits.roomsPerMinute = n; }},
+        {"--max-bot-rooms-per-address", 0, 100000,
+         [&](std::uint64_t n) { limits.botRoomsPerAddress = n; }},
+        {"--max-unread", 1, 1 << 20, [&](std::uint64_t n) { limits.unread = n << 20; }},
+        {"--log-lines-per-minute", 1, 100000,
+         [&](std::uint64_t n) { limits.logLinesPerMinute = static_cast<double>(n); }},
+        {"--keep-recordings", 0, 100000,
+         [&](std::uint64_t n) { options.keepRecordingsDays = static_cast<int>(n); }},
+        {"--max-recordings-mb", 0, 1ULL << 30,
+         [&](std::uint64_t n) { options.maxRecordingsBytes = n << 20; }},
+    };
+}
 
 int Fail(const std::string& message) {
     std::cerr << "brimvolt-server: " << message << '\n' << Usage();
@@ -116,8 +183,9 @@ bool ParseMode(std::string_view mode, room::RoomOptions& options) {
 int RunRoom(int argc, char** argv) {
     if (argc != 7) return 2;
     // Nothing of the server's but the room's socket stays open here.
-    for (int fd = kRoomFd + 1; fd < 1024; ++fd)
-        ::close(fd);
+    if (close_range(kRoomFd + 1, ~0U, 0) != 0)
+        for (long fd = kRoomFd + 1, open = sysconf(_SC_OPEN_MAX); fd < open; ++fd)
+            ::close(static_cast<int>(fd));
     room::RoomOptions options;
     options.fd = kRoomFd;
     options.name = argv[2];
@@ -140,6 +208,7 @@ int main(int argc, char** argv) {
     std::error_code noSelf;
     std::filesystem::path site =
         site::DefaultSite(std::filesystem::read_symlink("/proc/self/exe", noSelf));
+    const std::vector<CountOption> counts = CountOptions(options);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") return desktop::PrintToStdout(Usage(), "brimvolt-server");
@@ -150,14 +219,34 @@ int main(int argc, char** argv) {
             site.clear();
             continue;
         }
+        const CountOption* count = nullptr;
+        for (const CountOption& option : counts)
+            if (arg == option.name) count = &option;
         if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout" &&
             arg != "--max-backlog" && arg != "--resume-within" && arg != "--site" &&
-            arg != "--redis" && arg != "--public-address" && arg != "--redis-refresh")
+            arg != "--redis" && arg != "--public-address" && arg != "--redis-refresh" &&
+            arg != "--trusted-proxy" && arg != "--allowed-origin" && count == nullptr)
             return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
         std::string error;
-        if (arg == "--listen") {
+        if (count != nullptr) {
+            const auto number = ParseCount(value, count->least, count->most);
+            if (!number)
+                return Fail(arg + " takes a whole number, " + std::to_string(count->least) +
+                            " to " + std::to_string(count->most));
+            count->set(*number);
+        } else if (arg == "--trusted-proxy") {
+            boost::system::error_code bad;
+            const auto proxy = boost::asio::ip::make_address(value, bad);
+            if (bad) return Fail("--trusted-proxy takes an IP address, not " + value);
+            options.trustedProxies.push_back(proxy.to_string());
+        } else if (arg == "--allowed-origin") {
+            if (value != "*" && !value.starts_with("http://") && !value.starts_with("https://"))
+                return Fail("--allowed-origin takes an origin like https://example.org, or *");
+            options.allowedOrigins.push_back(
+                value.ends_with('/') ? value.substr(0, value.size() - 1) : value);
+        } else if (arg == "--listen") {
             if (!net::server::ParseListen(value, options, error)) return Fail(error);
         } else if (arg == "--site") {
             std::error_code unreadable;

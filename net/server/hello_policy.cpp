@@ -17,16 +17,18 @@ Admission Refusal(std::string reason, std::string sentence) {
 
 }  // namespace
 
-Admission Admit(ServerState& state, const Hello& hello) {
+Admission Admit(ServerState& state, const Hello& hello, const std::string& address) {
     const std::string& name = hello.name;
     if (hello.protocol != kProtocolVersion)
         return Refusal("version", "this server speaks protocol " +
                                       std::to_string(kProtocolVersion) + ", the client " +
                                       std::to_string(hello.protocol) + "; update the older one");
+    // The server's own build is not told: the client knows its own, and that is enough to say
+    // which one to update.
     if (hello.build != BuildId())
-        return Refusal("build", "the server runs build " + std::string(BuildId()) +
-                                    " and the client is build " + hello.build +
-                                    "; both must be the same build to play together");
+        return Refusal("build", "the client is build " + hello.build +
+                                    " and the server another; both must be the same build "
+                                    "to play together");
     if (state.stopping) return Refusal("ended", "the server is shutting down");
     std::shared_ptr<Room> target;
     if (const auto found = state.rooms.find(hello.room); found != state.rooms.end()) {
@@ -38,7 +40,10 @@ Admission Admit(ServerState& state, const Hello& hello) {
                 if (bot.seat == hello.seat)
                     return Refusal("seat", "cycle " + std::to_string(bot.seat) +
                                                " cannot be both yours and a bot's");
-        target = MakeRoom(state, hello, why);
+        // Computer players play for a person in the room, not for an empty audience.
+        if (hello.role == Role::Watch && !hello.bots.empty())
+            return Refusal("seat", "a room with computer players is made by one who plays in it");
+        target = MakeRoom(state, hello, address, why);
         if (!target) return Refusal("full", why);
     }
     if (target->ended) return Refusal("ended", "the room's program has ended");
@@ -53,6 +58,8 @@ Admission Admit(ServerState& state, const Hello& hello) {
         admitted.role = Role::Seat;
         admitted.seat = held;
     }
+    if (target->sessions.size() >= kMaxClientsPerRoom)
+        return Refusal("full", "the room has " + std::to_string(kMaxClientsPerRoom) + " clients");
     if (admitted.role == Role::Seat) {
         const auto at = static_cast<std::size_t>(admitted.seat);
         if (target->botSeats[at])
@@ -66,8 +73,6 @@ Admission Admit(ServerState& state, const Hello& hello) {
         target->seatNames[at] = name;
     }
     if (admitted.role == Role::Watch) admitted.seat = 0;
-    if (target->sessions.size() >= kMaxClientsPerRoom)
-        return Refusal("full", "the room has " + std::to_string(kMaxClientsPerRoom) + " clients");
     admitted.room = target;
     return admitted;
 }

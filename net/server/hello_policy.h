@@ -18,7 +18,8 @@ struct Admission {
     std::string sentence;
 };
 
-// The room and seat `hello` gets, or its refusal. A seat granted is claimed in the room.
-Admission Admit(ServerState& state, const Hello& hello);
+// The room and seat `hello`, from the client at `address`, gets, or its refusal. A seat granted is
+// claimed in the room; a refused hello claims nothing.
+Admission Admit(ServerState& state, const Hello& hello, const std::string& address);
 
 }  // namespace net::server

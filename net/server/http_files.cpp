@@ -9,14 +9,14 @@ namespace http = beast::http;
 
 namespace {
 
-void Finish(beast::tcp_stream& stream, std::function<void()> done) {
+void Finish(ClientStream& stream, std::function<void()> done) {
     beast::error_code ignored;
     stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     done();
 }
 
 // GET /rooms: the room directory, fresh at every request, readable by a page from anywhere.
-void AnswerRooms(const ServerOptions& options, beast::tcp_stream& stream,
+void AnswerRooms(const ServerOptions& options, ClientStream& stream,
                  const http::request<http::string_body>& request, std::function<void()> done) {
     auto response = std::make_shared<http::response<http::string_body>>();
     response->version(request.version());
@@ -37,7 +37,7 @@ void AnswerRooms(const ServerOptions& options, beast::tcp_stream& stream,
 
 }  // namespace
 
-void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
+void AnswerFile(const ServerOptions& options, ClientStream& stream,
                 const http::request<http::string_body>& request, std::function<void()> done) {
     const bool get = request.method() == http::verb::get;
     const std::string_view asked(request.target().data(), request.target().size());
@@ -73,6 +73,23 @@ void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
     http::async_write(stream, *response,
                       [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
                           Finish(stream, done);
+                      });
+}
+
+void AnswerRefusal(ClientStream& stream, const http::request<http::string_body>& request,
+                   http::status status, const std::string& sentence, std::function<void()> done) {
+    auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
+    response->keep_alive(false);
+    response->set(http::field::server, "brimvolt-server");
+    response->set(http::field::content_type, "text/plain; charset=utf-8");
+    response->body() = sentence + "\n";
+    response->prepare_payload();
+    http::async_write(stream, *response,
+                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
+                          beast::error_code ignored;
+                          stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
+                                                   ignored);
+                          done();
                       });
 }
 

@@ -10,12 +10,20 @@
 #include <functional>
 
 #include "net/server/server.h"
+#include "net/server/state.h"
 
 namespace net::server {
 
 // Writes the answer to `request` on `stream`, shuts the socket down and calls `done`.
-void AnswerFile(const ServerOptions& options, boost::beast::tcp_stream& stream,
+void AnswerFile(const ServerOptions& options, ClientStream& stream,
                 const boost::beast::http::request<boost::beast::http::string_body>& request,
                 std::function<void()> done);
+
+// Answers `request` with `status` and `sentence` as its text, shuts the socket down and calls
+// `done`: a refusal before any WebSocket.
+void AnswerRefusal(ClientStream& stream,
+                   const boost::beast::http::request<boost::beast::http::string_body>& request,
+                   boost::beast::http::status status, const std::string& sentence,
+                   std::function<void()> done);
 
 }  // namespace net::server

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "net/server/recordings.h"
 #include "net/server/room_directory.h"
 #include "net/server/rooms.h"
 #include "net/server/session.h"
@@ -25,16 +26,50 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto kShutdownGrace = std::chrono::seconds(5);
+constexpr auto kAcceptPause = std::chrono::milliseconds(250);
+constexpr auto kPruneEvery = std::chrono::minutes(10);
 
-void Accept(ServerState& state) {
-    state.acceptor.async_accept([&state](beast::error_code error, tcp::socket socket) {
+void Accept(ServerState& state, bool failing = false) {
+    state.acceptor.async_accept([&state, failing](beast::error_code error, tcp::socket socket) {
         if (state.stopping) return;
-        if (!error) {
+        if (error) {
+            // No descriptor left (or the kernel short of memory): accepting again at once would
+            // fail again at once. Pause, and say so once until an accept succeeds.
+            if (!failing)
+                Log("cannot accept connections (" + error.message() + "); trying again every " +
+                    std::to_string(kAcceptPause.count()) + " ms");
+            state.acceptPause.expires_after(kAcceptPause);
+            state.acceptPause.async_wait([&state](beast::error_code stopped) {
+                if (!stopped && !state.stopping) Accept(state, true);
+            });
+            return;
+        }
+        if (failing) Log("accepting connections again");
+        if (state.sessions.size() >= state.options.limits.connections) {
+            // Refused before a byte is read: a word to it would cost what the limit keeps.
+            beast::error_code ignored;
+            const auto peer = socket.remote_endpoint(ignored);
+            state.refusals.Log("refused a connection from " + peer.address().to_string() +
+                               ": the server holds " +
+                               std::to_string(state.options.limits.connections) + " connections");
+            socket.close(ignored);
+        } else {
             auto session = std::make_shared<Session>(state, std::move(socket));
             state.sessions.insert(session);
             session->Start();
         }
         Accept(state);
+    });
+}
+
+void Prune(ServerState& state) {
+    std::set<std::filesystem::path> live;
+    for (const auto& [name, room] : state.rooms)
+        live.insert(room->recordPath);
+    PruneRecordings(state.options, live);
+    state.pruneTimer.expires_after(kPruneEvery);
+    state.pruneTimer.async_wait([&state](beast::error_code error) {
+        if (!error && !state.stopping) Prune(state);
     });
 }
 
@@ -44,6 +79,8 @@ void Stop(ServerState& state) {
     Log("stopping: ending every room");
     beast::error_code ignored;
     state.acceptor.close(ignored);
+    state.acceptPause.cancel();
+    state.pruneTimer.cancel();
     for (const auto& [name, room] : state.rooms) {
         if (room->pid <= 0) continue;
         room->forGood = room->sessions.empty();
@@ -81,6 +118,7 @@ int Run(const ServerOptions& options) {
     }
     ServerState state;
     state.options = options;
+    FitDescriptorLimit(state.options.limits);
     beast::error_code error;
     const tcp::endpoint endpoint(asio::ip::make_address(options.address), options.port);
     state.acceptor.open(endpoint.protocol(), error);
@@ -99,7 +137,9 @@ int Run(const ServerOptions& options) {
     state.signals.async_wait([&state](beast::error_code failed, int) {
         if (!failed) Stop(state);
     });
+    // The rooms resumed first, so that pruning the folder never takes the recording of one.
     ResumeRooms(state);
+    Prune(state);
     Accept(state);
     state.ioc.run();
     StopDirectory(state);

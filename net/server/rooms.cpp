@@ -7,17 +7,20 @@
 
 #include <algorithm>
 #include <boost/beast/core.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "net/server/room_directory.h"
 #include "net/server/session.h"
 #include "recording/lines.h"
 #include "seats/levels.h"
+#include "seats/seat_keys.h"
 
 namespace net::server {
 
@@ -26,7 +29,6 @@ namespace beast = boost::beast;
 
 namespace {
 
-constexpr std::size_t kMaxRooms = 1000;
 // A room whose process ends unexpectedly more often than this in a minute is given up.
 constexpr int kMaxRestarts = 3;
 constexpr auto kRestartWindow = std::chrono::minutes(1);
@@ -96,6 +98,28 @@ std::string UtcStamp() {
     return text;
 }
 
+// Whether a line of the recording is a key that only a match takes: a computer player's, or a
+// seated player's own cycle's (`enter CALL MS ORIGIN:N KEY`).
+bool MatchEntry(std::string_view line) {
+    if (!line.starts_with("enter ")) return false;
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at <= line.size() && words.size() < 6;) {
+        const std::size_t space = std::min(line.find(' ', at), line.size());
+        words.push_back(line.substr(at, space - at));
+        at = space + 1;
+    }
+    if (words.size() != 5) return false;
+    const std::string_view origin = words[3];
+    const std::size_t colon = origin.find(':');
+    if (colon == std::string_view::npos || colon + 2 != origin.size()) return false;
+    if (origin.starts_with("bot:")) return true;
+    const int seat = origin[colon + 1] - '0';
+    std::string why;
+    const auto key = ParseClientMessage("key " + std::string(words[4]), why);
+    return seat >= 1 && seat <= 4 && key && key->kind == ClientMessage::Kind::Key &&
+           !key->key.ctrlBreak && seats::IsSeatKey(seat, key->key.key);
+}
+
 }  // namespace
 
 Room::Room(ServerState& shared, int fd)
@@ -119,13 +143,13 @@ bool Room::Replayed(const std::string& text) {
     if (!replayed) return false;
     const bool recordingLine =
         !text.starts_with("at ") && !text.starts_with("hash ") && !text.starts_with("end ");
-    while (*replayed < history.size() && history[*replayed]->starts_with("hash "))
+    while (*replayed < history->size() && (*history)[*replayed]->starts_with("hash "))
         ++*replayed;
-    if (*replayed == history.size()) {
+    if (*replayed == history->size()) {
         replayed.reset();
         return false;
     }
-    if (recordingLine && *history[*replayed] == text) {
+    if (recordingLine && *(*history)[*replayed] == text) {
         ++*replayed;
         return true;
     }
@@ -146,11 +170,19 @@ void Room::OnLine(const std::string& text) {
         ended = true;
         Log("room " + name + ": the program ended with " + text.substr(4));
     } else {
-        history.push_back(line);
+        if (!played) played = MatchEntry(text);
+        history->push_back(line);
     }
     const auto all = sessions;  // a send may close a session
-    for (const auto& session : all)
+    for (const auto& session : all) {
+        if (session->CatchingUp()) {
+            // It reads the recording's lines from the history; an `at` is sent when it has
+            // caught up, and so is the end.
+            if (ended) session->EndAfterHistory(lastAt, line);
+            continue;
+        }
         session->Send(line);
+    }
     if (ended)
         for (const auto& session : all)
             session->CloseAfterWrites();
@@ -161,12 +193,26 @@ void Room::Finished() {
     pipe.close(ignored);
     emptyTimer.cancel();
     int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
+    const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
     pid = -1;
     if (!ended && !forGood && !state.stopping && Restart(status)) return;
-    // A room the server stops goes on when it starts again; any other ends here.
-    const bool resumable = state.stopping && !ended && !forGood;
+    if (waited && (ended || forGood || state.stopping)) {
+        if (WIFSIGNALED(status))
+            Log("room " + name + ": ended by signal " + std::to_string(WTERMSIG(status)));
+        else if (!ended && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            Log("room " + name + ": its process failed with " +
+                std::to_string(WEXITSTATUS(status)));
+    }
+    // A room the server stops goes on when it starts again; any other ends here. One where no
+    // match was played leaves nothing: no recording, nothing to resume.
+    const bool resumable = state.stopping && !ended && !forGood && played;
     if (!resumable) RemoveLive(state, name);
+    ReleaseRoom(state, maker, withBots);
+    if (!played) {
+        std::error_code failed;
+        if (std::filesystem::remove(recordPath, failed))
+            Log("room " + name + ": no match was played; its recording is removed");
+    }
     const auto all = sessions;
     for (const auto& session : all) {
         if (ended)
@@ -258,17 +304,15 @@ void Room::Attach(const std::shared_ptr<Session>& session) {
     granted.seat = session->seat;
     session->Send(
         std::make_shared<const std::string>(WelcomeLine(granted, owner == session->name)));
-    for (const Line& line : history)
-        session->Send(line);
-    if (lastAt) session->Send(lastAt);
-    Log("room " + name + ": " + session->Who() + " joined as " +
-        RoleWord(session->role, session->seat));
+    session->CatchUp(history);
+    session->Note("room " + name + ": " + session->Who() + " joined as " +
+                  RoleWord(session->role, session->seat));
     DirectoryRoomsChanged(state);
 }
 
 void Room::Detach(const std::shared_ptr<Session>& session) {
     if (sessions.erase(session) == 0) return;
-    Log("room " + name + ": " + session->Who() + " left");
+    session->Note("room " + name + ": " + session->Who() + " left");
     DirectoryRoomsChanged(state);
     if (!sessions.empty() || ended) return;
     WaitWhileEmpty();
@@ -284,16 +328,18 @@ void Room::WaitWhileEmpty() {
     });
 }
 
-std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::string& why) {
-    if (state.rooms.size() >= kMaxRooms) {
-        why = "the server holds " + std::to_string(kMaxRooms) + " rooms";
-        return nullptr;
-    }
-    // The room's name is checked (letters, digits, _ and -), so the file stays in the folder.
+std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std::string& address,
+                               std::string& why) {
+    const auto now = std::chrono::steady_clock::now();
+    why = RoomRefusal(state, address, !hello.bots.empty(), now);
+    if (!why.empty()) return nullptr;
+    // The room's name is checked (letters, digits, _ and -), so the file stays in the folder;
+    // one that begins with - gets a _ before it, so that no file name reads as an option.
+    const std::string stem = (hello.room.starts_with('-') ? "_" : "") + hello.room;
     std::filesystem::path path;
     for (int n = 1;; ++n) {
         path = state.options.roomsDir /
-               (hello.room + "-" + UtcStamp() + (n == 1 ? "" : "-" + std::to_string(n)) + ".rec");
+               (stem + "-" + UtcStamp() + (n == 1 ? "" : "-" + std::to_string(n)) + ".rec");
         if (!std::filesystem::exists(path)) break;
     }
     pid_t pid = -1;
@@ -304,10 +350,13 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::stri
     }
     auto made = std::make_shared<Room>(state, fd);
     made->name = hello.room;
+    made->recordPath = path;
+    made->maker = address;
+    made->withBots = !hello.bots.empty();
+    CountRoom(state, address, made->withBots, now);
     made->pid = pid;
     made->owner = hello.name;
     made->made = static_cast<std::int64_t>(std::time(nullptr));
-    made->recordPath = path;
     made->bots = hello.bots;
     for (const seats::BotSeat& bot : hello.bots)
         made->botSeats[static_cast<std::size_t>(bot.seat)] = true;
@@ -407,6 +456,7 @@ void ResumeRooms(ServerState& state) {
         room->pid = pid;
         room->owner = live.owner;
         room->recordPath = live.recording;
+        room->made = static_cast<std::int64_t>(std::time(nullptr));
         room->bots = bots;
         for (const seats::BotSeat& bot : bots)
             room->botSeats[static_cast<std::size_t>(bot.seat)] = true;

@@ -31,11 +31,15 @@ namespace net::server {
 struct Room : std::enable_shared_from_this<Room> {
     ServerState& state;
     std::string name;
+    std::filesystem::path recordPath;
+    std::string maker;      // the address that made it
+    bool withBots = false;  // made with computer players
+    bool played = false;    // a cycle's key entered: a match was played, and the recording is kept
     pid_t pid = -1;
     boost::asio::posix::stream_descriptor pipe;
     boost::asio::streambuf incoming;
     std::deque<std::string> toRoom;  // key lines for the room's process
-    std::vector<Line> history;       // recording and hash lines, for late joiners
+    History history = std::make_shared<std::vector<Line>>();
     Line lastAt;
     std::string owner;
     std::array<std::string, 5> seatNames{};  // by cycle; [0] unused
@@ -44,7 +48,6 @@ struct Room : std::enable_shared_from_this<Room> {
     boost::asio::steady_timer emptyTimer;
     bool ended = false;     // the program ended (`end` came)
     std::int64_t made = 0;  // when, in seconds since 1970
-    std::filesystem::path recordPath;
     std::vector<seats::BotSeat> bots;
     bool forGood = false;  // ended by the server: nothing to resume
     // Restarts of the process within the last minute, counted from `firstDeath`.
@@ -59,7 +62,8 @@ struct Room : std::enable_shared_from_this<Room> {
     Room(ServerState& shared, int fd);
     // Passes a key line (RoomKeyLine) to the room's process.
     void SendKey(const std::string& line);
-    // Welcomes `session` and sends it the room's history; one of the same name is replaced.
+    // Welcomes `session`, which then catches up on the room's history at its own pace; one of the
+    // same name is replaced.
     void Attach(const std::shared_ptr<Session>& session);
     // A room left empty ends after the empty timeout.
     void Detach(const std::shared_ptr<Session>& session);
@@ -78,8 +82,10 @@ struct Room : std::enable_shared_from_this<Room> {
 };
 
 // Starts the room `hello` names in a process of its own, recording into the rooms folder, and
-// registers it; none, with `why`, when the server cannot.
-std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::string& why);
+// registers it as made by `address`; none, with `why`, when the server cannot or the address
+// may not make another now.
+std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std::string& address,
+                               std::string& why);
 
 // At start: the rooms that were live when the server stopped, whose recordings were written to
 // within `options.resumeWithin`, newest first and at most kMaxResumed, go on from their

@@ -6,7 +6,8 @@
 //
 // The parts, one role a file: the listener (listener.cpp), the site's files (http_files.*), a
 // connection (session.*), who may join which room and seat (hello_policy.*), the rooms and their
-// processes (rooms.*) and the listen address (listen_address.cpp). What they share is one
+// processes (rooms.*), what one address may hold of the server (limits.*), the rooms folder's
+// pruning (recordings.*) and the listen address (listen_address.cpp). What they share is one
 // ServerState (state.h), passed to each.
 #pragma once
 
@@ -43,6 +44,18 @@ struct HttpFile {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// What one client or address may hold of the server. A per-address limit of 0 is none.
+struct Limits {
+    std::size_t connections = 4096;  // in all; lowered at start to fit the descriptor limit
+    std::size_t connectionsPerAddress = 16;
+    std::size_t rooms = 1000;                     // in all
+    std::size_t roomsPerAddress = 4;              // at once
+    std::size_t roomsPerMinute = 10;              // made by one address
+    std::size_t botRoomsPerAddress = 2;           // rooms with computer players, at once
+    std::size_t unread = std::size_t{256} << 20;  // bytes queued to all clients together
+    double logLinesPerMinute = 30;                // per connection, beyond its first ten
+};
+
 struct ServerOptions {
     std::string address = "0.0.0.0";
     std::uint16_t port = 8787;  // 0: any free port (the log line says which)
@@ -53,6 +66,15 @@ struct ServerOptions {
     std::chrono::seconds resumeWithin{1800};
     // A client with this much of its stream waiting unsent is closed (`refused slow`).
     std::size_t maxBacklog = std::size_t{4} << 20;
+    Limits limits;
+    // Proxies whose X-Forwarded-For names the client; anyone else's is ignored.
+    std::vector<std::string> trustedProxies;
+    // Origins a browser's connection may come from besides the server's own site ("*": any).
+    std::vector<std::string> allowedOrigins;
+    // Recordings older than this are removed (0: kept however old), and the oldest beyond this
+    // total (0: no total).
+    int keepRecordingsDays = 30;
+    std::uint64_t maxRecordingsBytes = std::uint64_t{2048} << 20;
     // Starts a room's process talking over `fd` (which the process inherits); its pid, or -1.
     std::function<pid_t(const RoomRequest& request, int fd)> spawnRoom;
     // A plain HTTP GET or HEAD (no WebSocket upgrade) of `target`: the file that answers it, or

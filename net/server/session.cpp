@@ -19,16 +19,45 @@ namespace {
 constexpr auto kHelloTimeout = std::chrono::seconds(10);
 constexpr int kSendBuffer = 64 << 10;
 constexpr auto kSlowGrace = std::chrono::seconds(2);  // for a refused slow client to read it
+// What a client sends is a few keys a second: this bounds what any frames of it cost to read.
+constexpr std::size_t kReadBytesPerSecond = 8 << 10;
+// Past the cap on all unsent streams, a client this far behind is the one refused.
+constexpr std::size_t kFairBacklog = 64 << 10;
+
+// A connection this far past its address's limit is closed without a word.
+bool FarOver(ServerState& state, const std::string& address) {
+    const std::size_t limit = state.options.limits.connectionsPerAddress;
+    return limit != 0 && state.addresses[address].connections > 2 * limit;
+}
+
+std::string Plain(const asio::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
 
 }  // namespace
 
 Session::Session(ServerState& shared, tcp::socket socket)
-    : state(shared), ws(std::move(socket)), helloTimer(ws.get_executor()) {}
+    : state(shared),
+      ws(std::move(socket)),
+      logs(shared.options.limits.logLinesPerMinute),
+      helloTimer(ws.get_executor()) {}
 
 void Session::Start() {
     beast::error_code ignored;
     const auto endpoint = beast::get_lowest_layer(ws).socket().remote_endpoint(ignored);
-    peer = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+    address = Plain(endpoint.address());
+    peer = address + ":" + std::to_string(endpoint.port());
+    // Behind a trusted proxy the client is known once its request names it.
+    if (!TrustedProxy(state.options, address)) {
+        counted = true;
+        overLimit = CountConnection(state, address);
+        if (FarOver(state, address)) {
+            state.refusals.Log("refused a connection from " + address + ": " + overLimit);
+            return Drop();
+        }
+    }
     // One small message a tick: sent at once, not held back for more (Nagle).
     beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
     // A client gone without a word (its network dropped) is closed after this long; WebSocket
@@ -52,11 +81,43 @@ void Session::Start() {
                      [self = shared_from_this()](beast::error_code error, std::size_t) {
                          if (error) return self->Drop();
                          beast::get_lowest_layer(self->ws).expires_never();
-                         if (websocket::is_upgrade(self->request)) return self->Upgrade();
-                         self->helloTimer.cancel();
-                         AnswerFile(self->state.options, beast::get_lowest_layer(self->ws),
-                                    self->request, [self] { self->Drop(); });
+                         self->Opened();
                      });
+}
+
+void Session::Opened() {
+    auto& stream = beast::get_lowest_layer(ws);
+    if (!counted) {
+        const auto forwarded = request["X-Forwarded-For"];
+        const std::string proxy = address;
+        address = ClientAddress(state.options, proxy,
+                                std::string_view(forwarded.data(), forwarded.size()));
+        if (address != proxy) peer = address + " via " + peer;
+        counted = true;
+        overLimit = CountConnection(state, address);
+        if (FarOver(state, address)) {
+            state.refusals.Log("refused a connection from " + address + ": " + overLimit);
+            return Drop();
+        }
+    }
+    const auto done = [self = shared_from_this()] { self->Drop(); };
+    if (!websocket::is_upgrade(request)) {
+        helloTimer.cancel();
+        if (overLimit.empty()) return AnswerFile(state.options, stream, request, done);
+        state.refusals.Log("refused " + peer + ": " + overLimit);
+        return AnswerRefusal(stream, request, http::status::service_unavailable, overLimit, done);
+    }
+    const auto origin = request[http::field::origin];
+    const auto host = request[http::field::host];
+    if (!OriginAllowed(state.options, std::string_view(origin.data(), origin.size()),
+                       std::string_view(host.data(), host.size()))) {
+        helloTimer.cancel();
+        const std::string sentence =
+            "this server takes no connections from pages of " + std::string(origin);
+        state.refusals.Log("refused " + peer + ": " + sentence);
+        return AnswerRefusal(stream, request, http::status::forbidden, sentence, done);
+    }
+    Upgrade();
 }
 
 void Session::Upgrade() {
@@ -67,8 +128,36 @@ void Session::Upgrade() {
         // client that stops reading holds of the server's memory to the backlog and little
         // more (the kernel would otherwise grow it to megabytes).
         beast::error_code ignored;
-        beast::get_lowest_layer(self->ws).socket().set_option(
-            asio::socket_base::send_buffer_size(kSendBuffer), ignored);
+        auto& stream = beast::get_lowest_layer(self->ws);
+        stream.socket().set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
+        stream.rate_policy().Limit(kReadBytesPerSecond);
+        stream.rate_policy().spent = [weak = std::weak_ptr<Session>(self)] {
+            const auto session = weak.lock();
+            if (!session) return;
+            asio::post(session->ws.get_executor(), [session] {
+                if (session->closing || session->closed) return;
+                session->Note("closed " + session->Who() + ": more than " +
+                              std::to_string(kReadBytesPerSecond) + " bytes in a second");
+                session->Refuse("flood", "too much sent too fast");
+            });
+        };
+        // Control frames count as messages: pings and pongs are no way past the rate limit.
+        self->ws.control_callback(
+            [weak = std::weak_ptr<Session>(self)](websocket::frame_type, beast::string_view) {
+                const auto session = weak.lock();
+                if (!session || session->closing || session->closed ||
+                    session->reader.messages.Take(std::chrono::steady_clock::now()))
+                    return;
+                asio::post(session->ws.get_executor(), [session] {
+                    if (session->closing || session->closed) return;
+                    session->Note("closed " + session->Who() + ": too many control frames");
+                    session->Refuse("flood", "too many messages");
+                });
+            });
+        if (!self->overLimit.empty()) {
+            self->state.refusals.Log("refused " + self->peer + ": " + self->overLimit);
+            return self->Refuse("full", self->overLimit);
+        }
         self->Read();
     });
 }
@@ -78,7 +167,7 @@ void Session::Read() {
         if (self->closing || self->closed) return;
         if (error) {
             if (error == websocket::error::message_too_big)
-                Log("closed " + self->Who() + ": a message beyond the limit");
+                self->Note("closed " + self->Who() + ": a message beyond the limit");
             return self->Drop();
         }
         const std::string message = beast::buffers_to_string(self->buffer.data());
@@ -86,6 +175,21 @@ void Session::Read() {
         self->Take(message);
         if (!self->closing && !self->closed) self->Read();
     });
+}
+
+void Session::Note(const std::string& text) {
+    constexpr std::size_t kAddressesLogged = 4096;  // past it their budgets start again
+    if (state.addressLogs.size() >= kAddressesLogged) state.addressLogs.clear();
+    const double perMinute = state.options.limits.logLinesPerMinute;
+    LogBudget& fromAddress =
+        state.addressLogs.try_emplace(address, perMinute * 4, 40, "from " + address).first->second;
+    if (!logs.rate.Take(std::chrono::steady_clock::now())) {
+        ++logs.suppressed;
+        return;
+    }
+    logs.whose = "about " + Who();
+    logs.Flush();
+    fromAddress.Log(text);
 }
 
 std::string Session::Who() const {
@@ -99,7 +203,7 @@ void Session::Take(const std::string& message) {
         reader.Take(message, std::chrono::steady_clock::now(), m, why);
     if (verdict != MessageReader::Verdict::Ok) {
         const std::size_t space = why.find(' ');
-        Log("closed " + Who() + ": " + why);
+        Note("closed " + Who() + ": " + why);
         return Refuse(why.substr(0, space), why.substr(space + 1));
     }
     switch (m.kind) {
@@ -115,8 +219,8 @@ void Session::Take(const std::string& message) {
             return;
         case ClientMessage::Kind::Mismatch:
             if (room)
-                Log("room " + room->name + ": " + Who() + "'s picture differs at call " +
-                    std::to_string(m.call));
+                Note("room " + room->name + ": " + Who() + "'s picture differs at call " +
+                     std::to_string(m.call));
             return;
     }
 }
@@ -124,7 +228,10 @@ void Session::Take(const std::string& message) {
 void Session::Greet(const Hello& hello) {
     helloTimer.cancel();
     name = hello.name;
-    const Admission admitted = Admit(state, hello);
+    const Admission admitted = Admit(state, hello, address);
+    if (!admitted.room)
+        Note("refused " + Who() + " in room " + hello.room + ": " + admitted.reason + " " +
+             admitted.sentence);
     if (!admitted.room) return Refuse(admitted.reason, admitted.sentence);
     role = admitted.role;
     seat = admitted.seat;
@@ -134,18 +241,23 @@ void Session::Greet(const Hello& hello) {
 
 void Session::Send(const Line& line) {
     if (closed || (closing && !writing && queue.empty())) return;
-    if (!closing && queued + line->size() > state.options.maxBacklog) {
-        // What waits is dropped, all but the message being written, so that the refusal is
-        // the next thing the client reads; one that reads nothing at all is cut off.
-        Log("closed " + Who() + ": it does not read its stream");
-        if (writing)
-            queue.erase(queue.begin() + 1, queue.end());
-        else
-            queue.clear();
+    const bool overAll =
+        state.unread + line->size() > state.options.limits.unread && queued > kFairBacklog;
+    if (!closing && (queued + line->size() > state.options.maxBacklog || overAll)) {
+        // What waits is dropped, the history too, so that the refusal is the next thing the
+        // client reads after the message being written; one that reads nothing is cut off.
+        Note("closed " + Who() +
+             (overAll ? ": the server's unsent streams are full and it is "
+                        "among the furthest behind"
+                      : ": it does not read its stream"));
+        queue.clear();
+        history.reset();
         const Line refusal = std::make_shared<const std::string>(RefusedLine(
             "slow", "the connection fell too far behind the room's stream; join again"));
         queue.push_back(refusal);
-        queued = refusal->size() + (writing ? queue.front()->size() : 0);
+        state.unread -= queued;
+        queued = refusal->size() + (writing && !writingHistory ? written->size() : 0);
+        state.unread += queued;
         LeaveRoom();
         closing = true;
         beast::get_lowest_layer(ws).expires_after(kSlowGrace);
@@ -153,22 +265,63 @@ void Session::Send(const Line& line) {
         return;
     }
     queued += line->size();
+    state.unread += line->size();
     queue.push_back(line);
     if (!writing) WriteNext();
 }
 
+void Session::CatchUp(const History& lines) {
+    history = lines;
+    historyNext = 0;
+    if (!writing) WriteNext();
+}
+
+void Session::EndAfterHistory(const Line& at, const Line& end) {
+    pendingAt = at;
+    pendingEnd = end;
+}
+
 void Session::WriteNext() {
-    if (queue.empty()) {
-        writing = false;
+    // The history goes when nothing else waits: what the queue holds while catching up is the
+    // welcome, pongs or a refusal, never a line of the stream.
+    writing = false;
+    writingHistory = false;
+    if (queue.empty() && history && !closing) {
+        if (historyNext < history->size()) {
+            writingHistory = true;
+        } else {
+            // Caught up: from here on the live stream, from the room's last `at`.
+            history.reset();
+            const Line at = pendingEnd ? pendingAt : room ? room->lastAt : nullptr;
+            if (at) Send(at);
+            if (pendingEnd) {
+                Send(pendingEnd);
+                closing = true;
+            }
+            if (writing) return;  // Send started writing them
+        }
+    }
+    if (!writingHistory && queue.empty()) {
         if (closing) Close();
         return;
     }
     writing = true;
-    ws.async_write(asio::buffer(*queue.front()),
+    if (writingHistory) {
+        written = (*history)[historyNext];
+    } else {
+        written = queue.front();
+        queue.pop_front();
+    }
+    ws.async_write(asio::buffer(*written),
                    [self = shared_from_this()](beast::error_code error, std::size_t) {
-                       if (error) return self->Drop();
-                       self->queued -= self->queue.front()->size();
-                       self->queue.pop_front();
+                       if (error || self->closed) return self->Drop();
+                       if (self->writingHistory) {
+                           ++self->historyNext;
+                       } else {
+                           self->queued -= self->written->size();
+                           self->state.unread -= self->written->size();
+                       }
+                       self->written.reset();
                        self->WriteNext();
                    });
 }
@@ -184,6 +337,7 @@ void Session::Refuse(const std::string& reason, const std::string& sentence) {
 void Session::CloseAfterWrites() {
     if (closing || closed) return;
     LeaveRoom();
+    if (CatchingUp()) return;  // closes once the history and its end are written
     closing = true;
     if (!writing) Close();
 }
@@ -207,6 +361,12 @@ void Session::Drop() {
     closed = true;
     helloTimer.cancel();
     LeaveRoom();
+    state.unread -= queued;
+    queued = 0;
+    if (counted) ReleaseConnection(state, address);
+    counted = false;
+    logs.whose = "about " + Who();
+    logs.Flush();
     beast::error_code ignored;
     beast::get_lowest_layer(ws).socket().close(ignored);
     state.sessions.erase(shared_from_this());

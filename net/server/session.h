@@ -22,15 +22,26 @@ namespace net::server {
 
 struct Session : std::enable_shared_from_this<Session> {
     ServerState& state;
-    boost::beast::websocket::stream<boost::beast::tcp_stream> ws;
+    boost::beast::websocket::stream<ClientStream> ws;
     boost::beast::flat_buffer buffer;
     MessageReader reader;
     std::deque<Line> queue;
-    std::size_t queued = 0;
+    std::size_t queued = 0;  // bytes in `queue`: the live backlog
     bool writing = false;
+    Line written;  // the message being written
+    bool writingHistory = false;
+    // Catching up: the room's history is written line by line as the client reads it, apart
+    // from the live backlog; then the room's last `at`, and its end if it came meanwhile.
+    History history;
+    std::size_t historyNext = 0;
+    Line pendingAt, pendingEnd;
     bool closing = false;  // no more reading; close once the queue is written
     bool closed = false;
-    std::string peer;
+    std::string peer;       // address and port, as the log shows it
+    std::string address;    // the client's: the peer's, or the one a trusted proxy names
+    bool counted = false;   // counted against its address
+    std::string overLimit;  // why its address may not have another connection, if it may not
+    LogBudget logs;
     std::string name;
     Role role = Role::Player;
     int seat = 0;
@@ -44,14 +55,23 @@ struct Session : std::enable_shared_from_this<Session> {
 
     void Start();
     std::string Who() const;
+    // A line of the log about this connection, within its own budget and its address's.
+    void Note(const std::string& text);
     // Queues a line of the stream; a client too far behind is refused `slow`.
     void Send(const Line& line);
     // Says why, then closes: the connection reads nothing more.
     void Refuse(const std::string& reason, const std::string& sentence);
-    // Closes once everything queued is written (after `end`).
+    // Closes once everything queued is written (after `end`), the history too.
     void CloseAfterWrites();
+    // Starts sending `lines` (the room's history, which grows meanwhile) before the live stream.
+    void CatchUp(const History& lines);
+    bool CatchingUp() const { return history != nullptr; }
+    // The room ended while this client was catching up: its last `at` and `end` follow the
+    // history.
+    void EndAfterHistory(const Line& at, const Line& end);
 
   private:
+    void Opened();
     void Upgrade();
     void Read();
     void Take(const std::string& message);

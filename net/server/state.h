@@ -7,12 +7,16 @@
 #include <utility>
 
 #include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "net/server/limits.h"
 #include "net/server/server.h"
 
 namespace net::directory {
@@ -24,17 +28,56 @@ namespace net::server {
 struct Room;
 struct Session;
 
+// How much a client's TCP stream may read a second once it is a WebSocket: that bounds every
+// frame, the ones no message is made of too (pings, pongs, empty continuations). A client that
+// spends its budget within a second is told with `spent`, and its reading waits for the next
+// second meanwhile.
+class ReadBudget {
+  public:
+    std::function<void()> spent;
+    void Limit(std::size_t bytesPerSecond) noexcept { limit_ = left_ = bytesPerSecond; }
+
+  private:
+    friend class boost::beast::rate_policy_access;
+    static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+    std::size_t limit_ = kAll;
+    std::size_t left_ = kAll;
+    std::size_t available_read_bytes() const noexcept { return left_; }
+    std::size_t available_write_bytes() const noexcept { return kAll; }
+    void transfer_read_bytes(std::size_t n) noexcept {
+        if (left_ != kAll) left_ = n < left_ ? left_ - n : 0;
+    }
+    void transfer_write_bytes(std::size_t) noexcept {}
+    void on_timer() noexcept {
+        if (left_ == 0 && spent) spent();
+        left_ = limit_;
+    }
+};
+
+using ClientStream =
+    boost::beast::basic_stream<boost::asio::ip::tcp, boost::asio::any_io_executor, ReadBudget>;
+
 // A line of a room's stream, written once and sent to each of its clients.
 using Line = std::shared_ptr<const std::string>;
+// A room's recording and hash lines so far, for late joiners; it only grows.
+using History = std::shared_ptr<std::vector<Line>>;
 
 struct ServerState {
     boost::asio::io_context ioc;
     boost::asio::ip::tcp::acceptor acceptor{ioc};
     boost::asio::signal_set signals{ioc, SIGTERM, SIGINT};
     boost::asio::steady_timer grace{ioc};
+    boost::asio::steady_timer acceptPause{ioc};  // after a failed accept (no descriptors left)
+    boost::asio::steady_timer pruneTimer{ioc};   // the rooms folder's next pruning
     ServerOptions options;
     std::map<std::string, std::shared_ptr<Room>> rooms;
     std::set<std::shared_ptr<Session>> sessions;  // every open connection
+    std::map<std::string, AddressUse> addresses;  // what each client address holds
+    std::size_t unread = 0;                       // bytes queued to all clients together
+    LogBudget refusals{120, 20};                  // connections refused before they are anyone's
+    // Log lines about each address's connections, so that one connecting again and again
+    // (a new connection's budget each time) cannot fill the log either.
+    std::map<std::string, LogBudget> addressLogs;
     bool stopping = false;
     std::shared_ptr<directory::Directory> directory;  // none without --redis
     std::string publicAddress;  // how clients reach this server, as the directory names it

@@ -140,12 +140,14 @@ grep -q " keyboard:2 1265$\| keyboard:2 0332$\| keyboard:2 1769$" "$room" &&
 grep -q " keyboard:1 " "$room" || fail "alice's keys did not enter"
 if grep -q "differs at call" "$work/server.log"; then fail "a picture disagreed"; fi
 
-# A room with nobody left ends after the empty timeout, its recording cut where it stopped.
+# A room with nobody left ends after the empty timeout; no match was played in it, so it leaves
+# no recording.
 printf 'hello 1 !build lonely alone seat:1 -\n!sleep 300\n!quit\n' | "$probe" 127.0.0.1 "$NS_PORT" >/dev/null
 ns_wait_log "room lonely: closed" 10 || fail "an empty room did not end"
-lonely=$(ns_room_file lonely)
-[[ -s "$lonely" && $(tail -n 1 "$lonely") == cut ]] || fail "the empty room's recording is not cut"
-[[ -e "$(dirname "$lonely")/live/lonely" ]] && fail "the empty room ended is still noted to go on"
+grep -q "room lonely: no match was played; its recording is removed" "$work/server.log" ||
+    fail "the room without a match did not say its recording went"
+[[ -z "$(ns_room_file lonely)" ]] || fail "the room without a match left a recording"
+[[ -e "$NS_WORK/rooms/live/lonely" ]] && fail "the empty room ended is still noted to go on"
 
 # Every call's hash comes before the `at` that passes the call, the first call's too: no `at`
 # goes before it, so that a client checks the very first picture.
@@ -173,14 +175,19 @@ grep -q "room odd: odd (.*)'s picture differs at call" "$work/server.log" || fai
 wait "$odd_owner"
 
 # SIGTERM: the server stops its rooms, their recordings cut there (a room with a client in it goes
-# on when the server starts again); their clients say so and keep theirs.
-printf 'wait 100\ntype 5\nkey Enter\n' >"$work/late.keys"
-"$headless" --join "$addr/late" --name zed --seat 1 --keys "$work/late.keys" \
+# on when the server starts again); their clients say so and keep theirs. The room is in a match
+# (its bots' keys are in the recording) when the server stops.
+printf 'wait 100\ntype 5\nkey Enter\nwait 300\ntype 2\nkey Enter\n' >"$work/late.keys"
+"$headless" --join "$addr/late" --name zed --seat 1 --bot 2:easy --keys "$work/late.keys" \
     --record "$work/late.rec" >/dev/null 2>"$work/late.err" &
 late=$!
 ns_track $late
 ns_wait_log "zed (" || fail "the last client did not join"
-sleep 0.5
+for ((i = 0; i < 100; i++)); do
+    grep -q " bot:2 " "$work/late.rec" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q " bot:2 " "$work/late.rec" || fail "the last room's match did not start"
 ns_stop_server
 [[ $NS_SERVER_CODE == 0 ]] || fail "the server ended with $NS_SERVER_CODE on SIGTERM"
 wait "$late"

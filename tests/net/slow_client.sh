@@ -2,7 +2,8 @@
 # A client that stops reading its stream while the room plays: once the stream waiting for it
 # passes the server's backlog (a small one here, so that it fills in moments), the server refuses
 # it with `refused slow` and closes it, and the room and its other clients go on: the owner stays,
-# and its recording equals the room's when the server stops.
+# and its recording equals the room's when the server stops. A late joiner, whose history is
+# many times the backlog, is not refused.
 #
 #   slow_client.sh SERVER HEADLESS WS_PROBE
 set -uo pipefail
@@ -44,6 +45,22 @@ grep -q "^refused slow " "$work/mole.probe" ||
     fail "no 'refused slow' for the mole: $(tail -c 300 "$work/mole.probe")"
 grep -q "room slow: mole (.*) left" "$work/server.log" || fail "the mole did not leave the room"
 
+# A late joiner gets the room's history, however much longer than the backlog it is: the history
+# goes at the pace the client reads it, apart from the live stream's backlog.
+for ((i = 0; i < 150; i++)); do
+    (($(stat -c %s "$work/owner.rec" 2>/dev/null || echo 0) > 16384)) && break
+    sleep 0.1
+done
+(($(stat -c %s "$work/owner.rec") > 16384)) || fail "the room's history did not grow past 16 KiB"
+"$headless" --join "$addr/slow" --name late --watch --record "$work/late.rec" >/dev/null \
+    2>"$work/late.err" &
+late=$!
+ns_track $late
+ns_wait_log "room slow: late (" || fail "the late joiner did not join"
+sleep 1
+kill -0 $late 2>/dev/null || fail "the late joiner did not stay: $(cat "$work/late.err")"
+grep -q "closed late (" "$work/server.log" && fail "the late joiner was closed"
+
 kill -0 $owner 2>/dev/null || fail "the owner did not stay: $(cat "$work/owner.err")"
 ns_stop_server
 wait $owner
@@ -53,6 +70,9 @@ code=$?
 [[ $(tail -n 1 "$(ns_room_file slow)") == cut ]] || fail "the stopped room's recording is not cut"
 cmp -s <(head -n -1 "$(ns_room_file slow)") "$work/owner.rec" ||
     fail "the owner's recording differs from the room's"
+wait $late
+cmp -s <(head -n -1 "$(ns_room_file slow)") "$work/late.rec" ||
+    fail "the late joiner's recording differs from the room's"
 
 if ((failures)); then
     echo "--- server log"

@@ -1,9 +1,15 @@
 // A WebSocket client for the network tests that sends what a well-made client never would: each
 // line of standard input is one message ("!repeat N LINE" sends LINE N times at once, "!long N"
-// a message of N letters, "!build" the hello's build id, "!sleep MS" waits, "!quit" leaves). Prints
+// a message of N letters, "!build" the hello's build id, "!ping N" N ping frames, "!frag N" a text
+// frame that is not the message's last and then N empty continuation frames, "!sleep MS" waits,
+// "!quit" leaves). Prints
 // every message the server sends, one a line, until the server closes the connection; exits 0 then,
 // 1 when it cannot connect. RECEIVE-BUFFER shrinks the socket's receive buffer, so that a probe
 // that stops reading holds little of its stream in the kernel.
+//
+// In the environment: WS_PROBE_FROM, a local address to connect from (127.0.0.N, another
+// client's address on loopback); WS_PROBE_ORIGIN and WS_PROBE_FORWARDED, an Origin and an
+// X-Forwarded-For header for the opening request.
 //
 //   ws_probe HOST PORT [RECEIVE-BUFFER] < lines
 #include <utility>  // Boost 1.74's asio uses std::exchange without including it
@@ -12,6 +18,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -32,13 +39,23 @@ int main(int argc, char** argv) {
         tcp::resolver resolver(ioc);
         websocket::stream<tcp::socket> ws(ioc);
         const auto endpoints = resolver.resolve(argv[1], argv[2]);
-        if (argc == 4) {
+        const char* from = std::getenv("WS_PROBE_FROM");
+        if (argc == 4 || from != nullptr) {
             ws.next_layer().open(endpoints.begin()->endpoint().protocol());
-            ws.next_layer().set_option(tcp::socket::receive_buffer_size(std::stoi(argv[3])));
+            if (argc == 4)
+                ws.next_layer().set_option(tcp::socket::receive_buffer_size(std::stoi(argv[3])));
+            if (from != nullptr)
+                ws.next_layer().bind(tcp::endpoint(boost::asio::ip::make_address(from), 0));
             ws.next_layer().connect(endpoints.begin()->endpoint());
         } else {
             boost::asio::connect(ws.next_layer(), endpoints);
         }
+        ws.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
+            if (const char* origin = std::getenv("WS_PROBE_ORIGIN"))
+                request.set(boost::beast::http::field::origin, origin);
+            if (const char* forwarded = std::getenv("WS_PROBE_FORWARDED"))
+                request.set("X-Forwarded-For", forwarded);
+        }));
         ws.handshake(std::string(argv[1]) + ":" + argv[2], "/");
         ws.text(true);
         std::string line;
@@ -47,6 +64,19 @@ int main(int argc, char** argv) {
             if (line == "!quit") return 0;
             if (line.starts_with("!sleep ")) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(line.substr(7))));
+                continue;
+            }
+            if (line.starts_with("!ping ")) {
+                for (int i = std::stoi(line.substr(6)); i > 0 && !error; --i)
+                    ws.ping({}, error);
+                if (error) break;
+                continue;
+            }
+            if (line.starts_with("!frag ")) {
+                ws.write_some(false, boost::asio::buffer("x", 1), error);
+                for (int i = std::stoi(line.substr(6)); i > 0 && !error; --i)
+                    ws.write_some(false, boost::asio::const_buffer(), error);
+                if (error) break;
                 continue;
             }
             for (std::size_t at; (at = line.find("!build")) != std::string::npos;)
