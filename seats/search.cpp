@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace seats {
@@ -98,6 +99,59 @@ Split Voronoi(const SearchInput& in) {
     return split;
 }
 
+// Positions come back: both players of a duel search the same moves at one tick, and a tick's
+// search starts where an earlier one looked. A split or a count of runnable cells is kept by a
+// hash of the position: the blocked grid (a hash of the whole at the search's start, changed cell
+// by cell as the search moves) and the heads.
+std::uint64_t Mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+std::uint64_t CellKey(int cell) {
+    return Mix(static_cast<std::uint64_t>(cell) * 0x9E3779B97F4A7C15ull + 1);
+}
+std::uint64_t HeadKey(int mover, int cell) {
+    return Mix((static_cast<std::uint64_t>(cell) * kSeatCount + static_cast<std::uint64_t>(mover)) *
+                   0xD6E8FEB86659FD93ull +
+               2);
+}
+// Of the grid as a whole, four lanes at a time.
+std::uint64_t GridHash(const std::array<std::uint8_t, kGridCells>& blocked) {
+    std::uint64_t lane[4] = {1, 2, 3, 4};
+    constexpr int kWords = kGridCells / 8;
+    const std::uint8_t* bytes = blocked.data();
+    int i = 0;
+    for (; i + 4 <= kWords; i += 4)
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + (i + k) * 8, 8);
+            lane[k] = (lane[k] ^ w) * 0x9E3779B97F4A7C15ull;
+            lane[k] ^= lane[k] >> 29;
+        }
+    std::uint64_t h = Mix(lane[0]) ^ Mix(lane[1] + 1) ^ Mix(lane[2] + 2) ^ Mix(lane[3] + 3);
+    for (int b = i * 8; b < kGridCells; ++b)
+        h = Mix(h ^ bytes[b]);
+    return h;
+}
+
+template <typename Value>
+struct Kept {
+    std::uint64_t key = 0;
+    Value value{};
+};
+constexpr std::size_t kKeptSize = 2048;
+std::array<Kept<Split>, kKeptSize> keptSplits;
+std::array<Kept<int>, kKeptSize> keptRunnable;
+
+template <typename Value, typename Work>
+Value Keep(std::array<Kept<Value>, kKeptSize>& kept, std::uint64_t key, Work work) {
+    key |= 1;  // 0 marks an empty entry
+    Kept<Value>& entry = kept[key % kKeptSize];
+    if (entry.key != key) entry = {key, work()};
+    return entry.value;
+}
+
 // Cells a player at `start` can still run through, allowing for articulation points: a part of
 // the space behind a cell that cuts it off can be entered only once and never left, so of the
 // parts hanging off one cell only the best counts. (Tarjan's depth-first search; per cell, `own`
@@ -151,13 +205,17 @@ struct Searcher {
     SearchInput& in;
     int opponent;
     bool apart = false;
+    std::uint64_t hash = 0;  // of the position: see Keep
 
     int Score() {
         // Apart, nobody can take my space any more: what counts is how much of it I can use.
-        if (apart)
-            return std::min(Runnable(in, in.movers[static_cast<std::size_t>(in.me)].cell),
-                            in.cellCap);
-        const Split split = Voronoi(in);
+        if (apart) {
+            const int start = in.movers[static_cast<std::size_t>(in.me)].cell;
+            return std::min(
+                Keep(keptRunnable, hash ^ CellKey(start) * 3, [&] { return Runnable(in, start); }),
+                in.cellCap);
+        }
+        const Split split = Keep(keptSplits, hash, [&] { return Voronoi(in); });
         if (in.squeezes) return Squeezed(split);
         int best = 0;
         for (int i = 0; i < kSeatCount; ++i)
@@ -189,11 +247,14 @@ struct Searcher {
         const int n = Step(m.cell, d);
         if (in.blocked[static_cast<std::size_t>(n)]) return blockedScore;
         const Mover saved = m;
+        const std::uint64_t savedHash = hash;
         in.blocked[static_cast<std::size_t>(n)] = 1;
+        hash ^= CellKey(n) ^ HeadKey(who, m.cell) ^ HeadKey(who, n);
         m.cell = n;
         m.heading = static_cast<Heading>(d);
         const int v = then();
         m = saved;
+        hash = savedHash;
         in.blocked[static_cast<std::size_t>(n)] = 0;
         return v;
     }
@@ -259,11 +320,18 @@ int NearestOpponent(const SearchInput& in) {
 
 SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
     SearchResult result;
+    std::uint64_t hash = GridHash(input.blocked);
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Mover& m = input.movers[static_cast<std::size_t>(i)];
+        if (m.alive) hash ^= HeadKey(i, m.cell);
+    }
     // Whether anyone can reach my space matters only to a look-ahead with an opponent in it.
-    if (input.rounds > 0 || input.capApart) result.separated = !Voronoi(input).contact;
+    if (input.rounds > 0 || input.capApart)
+        result.separated = !Keep(keptSplits, hash, [&] { return Voronoi(input); }).contact;
     const int cap = input.cellCap;
     if (input.capApart && !result.separated && !input.squeezes) input.cellCap = kGridCells;
-    Searcher searcher{input, result.separated ? -1 : NearestOpponent(input), result.separated};
+    Searcher searcher{input, result.separated ? -1 : NearestOpponent(input), result.separated,
+                      hash};
     if (searcher.opponent >= 0 && input.rounds > 1) {
         // Looking far ahead pays only at close quarters; it costs the most.
         const Mover& a = input.movers[static_cast<std::size_t>(input.me)];
