@@ -99,6 +99,61 @@ Split Voronoi(const SearchInput& in) {
     return split;
 }
 
+// Whether no alive mover can reach another's space: the Voronoi split's contact, found with less
+// work. Each mover's space is flooded in turn until a cell of it lies next to another's head;
+// players in contact are found after a few cells, and a space already flooded is not again.
+bool Separated(const SearchInput& in) {
+    // A head with no free cell beside it has no space to reach or be reached; of heads in one
+    // cell, the split floods out from the last only.
+    std::array<bool, kSeatCount> floods{};
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Mover& m = in.movers[static_cast<std::size_t>(i)];
+        for (int d = 0; d < 4 && m.alive; ++d)
+            if (!in.blocked[static_cast<std::size_t>(Step(m.cell, d))])
+                floods[static_cast<std::size_t>(i)] = true;
+        for (int j = i + 1; j < kSeatCount; ++j) {
+            const Mover& o = in.movers[static_cast<std::size_t>(j)];
+            if (o.alive && o.cell == m.cell) floods[static_cast<std::size_t>(i)] = false;
+        }
+    }
+    const std::uint32_t gen = NextGeneration();
+    std::uint16_t* queue = fill.queue.data();
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Mover& m = in.movers[static_cast<std::size_t>(i)];
+        if (!floods[static_cast<std::size_t>(i)]) continue;
+        const auto otherHead = [&](int cell) {
+            for (int j = 0; j < kSeatCount; ++j) {
+                const Mover& o = in.movers[static_cast<std::size_t>(j)];
+                if (j != i && floods[static_cast<std::size_t>(j)] && o.cell == cell) return true;
+            }
+            return false;
+        };
+        int head = 0, tail = 0;
+        for (int d = 0; d < 4; ++d) {
+            const int n = Step(m.cell, d);
+            if (in.blocked[static_cast<std::size_t>(n)] ||
+                fill.marks[static_cast<std::size_t>(n)].stamp == gen)
+                continue;
+            fill.marks[static_cast<std::size_t>(n)].stamp = gen;
+            queue[tail++] = static_cast<std::uint16_t>(n);
+        }
+        while (head < tail) {
+            const int cell = queue[head++];
+            for (int d = 0; d < 4; ++d) {
+                const int n = Step(cell, d);
+                if (in.blocked[static_cast<std::size_t>(n)]) {
+                    if (otherHead(n)) return false;
+                    continue;
+                }
+                if (fill.marks[static_cast<std::size_t>(n)].stamp == gen) continue;
+                fill.marks[static_cast<std::size_t>(n)].stamp = gen;
+                queue[tail++] = static_cast<std::uint16_t>(n);
+            }
+        }
+    }
+    return true;
+}
+
 // Positions come back: both players of a duel search the same moves at one tick, and a tick's
 // search starts where an earlier one looked. A split or a count of runnable cells is kept by a
 // hash of the position: the blocked grid (a hash of the whole at the search's start, changed cell
@@ -326,8 +381,7 @@ SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
         if (m.alive) hash ^= HeadKey(i, m.cell);
     }
     // Whether anyone can reach my space matters only to a look-ahead with an opponent in it.
-    if (input.rounds > 0 || input.capApart)
-        result.separated = !Keep(keptSplits, hash, [&] { return Voronoi(input); }).contact;
+    if (input.rounds > 0 || input.capApart) result.separated = Separated(input);
     const int cap = input.cellCap;
     if (input.capApart && !result.separated && !input.squeezes) input.cellCap = kGridCells;
     Searcher searcher{input, result.separated ? -1 : NearestOpponent(input), result.separated,
