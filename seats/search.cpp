@@ -60,8 +60,11 @@ struct Split {
     bool contact = false;  // some player's space touches another's
 };
 
-// Every alive mover floods out at once; a free cell belongs to whoever gets there first.
-Split Voronoi(const SearchInput& in) {
+// Every alive mover floods out at once; a free cell belongs to whoever gets there first. With
+// `enough`, it stops once every alive mover holds that many cells for certain (the cells nearer
+// than the distance being flooded are settled): a score that caps each mover's cells at `enough`
+// is then known, though the counts and the contact are not whole.
+Split Voronoi(const SearchInput& in, int enough = kGridCells) {
     ++fill.scored;
     const std::uint32_t gen = NextGeneration();
     Mark* marks = fill.marks.data();
@@ -75,9 +78,19 @@ Split Voronoi(const SearchInput& in) {
         queue[tail++] = static_cast<std::uint16_t>(m.cell);
     }
     Split split;
+    std::uint16_t settled = 0;  // the distance of the cells being flooded from
     while (head < tail) {
         const int cell = queue[head++];
         const Mark here = marks[cell];
+        if (here.distance != settled && enough < kGridCells) {
+            settled = here.distance;
+            bool all = true;
+            for (int i = 0; i < kSeatCount; ++i)
+                if (in.movers[static_cast<std::size_t>(i)].alive &&
+                    split.cells[static_cast<std::size_t>(i)] < enough)
+                    all = false;
+            if (all) break;
+        }
         const std::uint16_t next = static_cast<std::uint16_t>(here.distance + 1);
         for (int d = 0; d < 4; ++d) {
             const int n = cell + kNeighbourStep[d];
@@ -270,8 +283,11 @@ struct Searcher {
                 Keep(keptRunnable, hash ^ CellKey(start) * 3, [&] { return Runnable(in, start); }),
                 in.cellCap);
         }
-        const Split split = Keep(keptSplits, hash, [&] { return Voronoi(in); });
-        if (in.squeezes) return Squeezed(split);
+        if (in.squeezes) return Squeezed(Keep(keptSplits, hash, [&] { return Voronoi(in); }));
+        // Here only the capped counts matter.
+        const Split split =
+            Keep(keptSplits, in.cellCap < kGridCells ? hash ^ Mix(in.cellCap + 7) : hash,
+                 [&] { return Voronoi(in, in.cellCap); });
         int best = 0;
         for (int i = 0; i < kSeatCount; ++i)
             if (i != in.me && in.movers[static_cast<std::size_t>(i)].alive)
