@@ -37,8 +37,11 @@ constexpr int kSqueezeScale = 32768;
 // period is then as good as over for both.
 constexpr int kSealedCost = 4000;
 
-// Grid steps between two heads within which the search looks more than one move ahead.
-constexpr int kCloseQuarters = 16;
+// Grid steps between two heads within which the search looks more than one move ahead, and
+// beyond which it looks at its own move alone: far apart, the opponent's next move changes
+// little of the split, and alike for each of mine.
+constexpr int kCloseQuarters = 8;
+constexpr int kFarApart = 24;
 
 std::uint32_t NextGeneration() {
     if (++fill.generation == 0) {
@@ -402,13 +405,14 @@ SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
     if (input.capApart && !result.separated && !input.squeezes) input.cellCap = kGridCells;
     Searcher searcher{input, result.separated ? -1 : NearestOpponent(input), result.separated,
                       hash};
-    if (searcher.opponent >= 0 && input.rounds > 1) {
+    if (searcher.opponent >= 0 && input.rounds > 0) {
         // Looking far ahead pays only at close quarters; it costs the most.
         const Mover& a = input.movers[static_cast<std::size_t>(input.me)];
         const Mover& b = input.movers[static_cast<std::size_t>(searcher.opponent)];
         const int apart = std::abs(a.cell % kGridWidth - b.cell % kGridWidth) +
                           std::abs(a.cell / kGridWidth - b.cell / kGridWidth);
-        if (apart > kCloseQuarters) input.rounds = 1;
+        if (apart > kCloseQuarters) input.rounds = std::min(input.rounds, 1);
+        if (apart > kFarApart) input.rounds = 0;
     }
     int best = kLoss - 1;
     std::size_t index = 0;
