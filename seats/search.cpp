@@ -214,6 +214,7 @@ struct Kept {
 constexpr std::size_t kKeptSize = 2048;
 std::array<Kept<Split>, kKeptSize> keptSplits;
 std::array<Kept<int>, kKeptSize> keptRunnable;
+std::array<Kept<bool>, kKeptSize> keptSeparated;
 
 template <typename Value, typename Work>
 Value Keep(std::array<Kept<Value>, kKeptSize>& kept, std::uint64_t key, Work work) {
@@ -400,7 +401,8 @@ SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
         if (m.alive) hash ^= HeadKey(i, m.cell);
     }
     // Whether anyone can reach my space matters only to a look-ahead with an opponent in it.
-    if (input.rounds > 0 || input.capApart) result.separated = Separated(input);
+    if (input.rounds > 0 || input.capApart)
+        result.separated = Keep(keptSeparated, hash, [&] { return Separated(input); });
     const int cap = input.cellCap;
     if (input.capApart && !result.separated && !input.squeezes) input.cellCap = kGridCells;
     Searcher searcher{input, result.separated ? -1 : NearestOpponent(input), result.separated,
