@@ -37,10 +37,11 @@ constexpr int kSqueezeScale = 32768;
 // period is then as good as over for both.
 constexpr int kSealedCost = 4000;
 
-// Grid steps between two heads within which the search looks more than one move ahead, and
-// beyond which it looks at its own move alone: far apart, the opponent's next move changes
-// little of the split, and alike for each of mine.
-constexpr int kCloseQuarters = 8;
+// Grid steps between two heads within which the search looks more than one move ahead (heads
+// a cell or two apart, where the next moves decide who is cut off; one move ahead sees the rest
+// as well against the previous search), and beyond which it looks at its own move alone: far
+// apart, the opponent's next move changes little of the split, and alike for each of mine.
+constexpr int kCloseQuarters = 3;
 constexpr int kFarApart = 24;
 
 std::uint32_t NextGeneration() {
