@@ -2,21 +2,45 @@
 # Win rates of computer players against each other, from seeded headless matches at tick delay 0,
 # run side by side. Run by hand after a build:
 #
-#   scripts/bot-win-rates.sh [-n MATCHES] [-j JOBS] [-b BUILD]              # the whole table
-#   scripts/bot-win-rates.sh [-n MATCHES] [-j JOBS] [-b BUILD] A B [PLAYERS]  # one row
+#   scripts/bot-win-rates.sh [-n MATCHES] [-j JOBS] [-b BUILD] [--cap TICKS]              # all
+#   scripts/bot-win-rates.sh [-n MATCHES] [-j JOBS] [-b BUILD] [--cap TICKS] A B [PLAYERS]  # a row
 #
 # A and B are levels (random, easy, normal, hard) or a player's own program, exec=COMMAND (a
 # level of another build: exec=OTHER/build/tools/bin/brimvolt-level-bot LEVEL). Each
 # row plays MATCHES seeded matches (default 400). A against B is seat-balanced: with two players A
 # is cycle 1 at odd seeds and cycle 2 at even ones; with four, A holds cycles 1 and 3 at odd seeds
 # and 2 and 4 at even ones. A row of one level against itself counts the wins of each cycle
-# instead. Draws (every cycle crashed) and matches still running at 20,000 ticks are counted apart;
-# shares are of the decided matches, with their 95 % (Wilson) intervals.
+# instead. Draws (every cycle crashed) and matches still running at the cap (--cap, default 20,000
+# ticks) are counted apart. Beside the share of the decided matches stands the share of all matches
+# that ran to the cap, both with their 95 % (Wilson) intervals; when fewer than a third of the
+# matches were decided, the row says so: its share rests on few games, and a longer cap may help.
 set -euo pipefail
 
 matches=400
 jobs=6
 build=build
+cap=20000
+# --cap TICKS, anywhere before the levels.
+options=()
+while (($# > 0)); do
+    case $1 in
+        --cap)
+            [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || { echo "--cap wants a number of ticks" >&2; exit 2; }
+            cap=$2
+            shift 2
+            ;;
+        --cap=*)
+            cap=${1#--cap=}
+            [[ $cap =~ ^[1-9][0-9]*$ ]] || { echo "--cap wants a number of ticks" >&2; exit 2; }
+            shift
+            ;;
+        *)
+            options+=("$1")
+            shift
+            ;;
+    esac
+done
+set -- ${options[@]+"${options[@]}"}
 while getopts "n:j:b:" option; do
     case $option in
         n) matches=$OPTARG ;;
@@ -38,7 +62,8 @@ play() {
         args+=(--bot "$seat:$level")
     done
     local line
-    line=$(cd "$BUILD/bin" && "$TOOL" --players "$PLAYERS" "${args[@]}" --bot-seed "$seed") ||
+    line=$(cd "$BUILD/bin" &&
+        "$TOOL" --players "$PLAYERS" --max-ticks "$CAP" "${args[@]}" --bot-seed "$seed") ||
         line="winner error"
     set -- $line
     echo "$seed $2"
@@ -46,8 +71,9 @@ play() {
 export -f play
 
 header() {
-    printf '%-28s %2s %5s %6s %6s %5s %6s  %s\n' pairing pl games won lost draws capped \
-        'share of decided [95 % interval]'
+    printf '%-28s %2s %5s %6s %6s %5s %6s  %-27s %s\n' pairing pl games won lost draws capped \
+        'won of decided [95 %]' 'capped of all [95 %]'
+    echo "(cap $cap ticks)"
 }
 
 # A row: A against B (or one level on every seat) in PLAYERS-player matches.
@@ -55,7 +81,7 @@ row() {
     local a=$1 b=$2 players=$3 same=0
     [[ $a == "$b" ]] && same=1
     local results
-    results=$(A=$a B=$b PLAYERS=$players SAME=$same BUILD=$build TOOL=$tool \
+    results=$(A=$a B=$b PLAYERS=$players SAME=$same BUILD=$build TOOL=$tool CAP=$cap \
         bash -c "seq 1 $matches | xargs -P $jobs -I{} bash -c 'play {}'")
     awk -v a="$a" -v b="$b" -v players="$players" -v same="$same" '
         function wilson(k, n,   p, z, c, h) {
@@ -75,16 +101,20 @@ row() {
         }
         END {
             name = same ? a " x" players : a " vs " b;
+            cappedShare = wilson(capped + 0, games - errors);
             if (same) {
                 line = "";
                 for (s = 1; s <= players; s++)
                     line = line sprintf("  cycle %d %s", s, wilson(seatWins[s] + 0, decided));
-                printf "%-28s %2d %5d %6s %6s %5d %6d %s\n", name, players, games, "-", "-",
-                    draws, capped, line;
+                printf "%-28s %2d %5d %6s %6s %5d %6d %s  capped %s\n", name, players, games, "-",
+                    "-", draws, capped, line, cappedShare;
             } else {
-                printf "%-28s %2d %5d %6d %6d %5d %6d  %s\n", name, players, games, won, lost,
-                    draws, capped, wilson(won + 0, decided);
+                printf "%-28s %2d %5d %6d %6d %5d %6d  %-27s %s\n", name, players, games, won, lost,
+                    draws, capped, wilson(won + 0, decided), cappedShare;
             }
+            if (3 * decided < games - errors)
+                printf "  warning: only %d of %d matches decided: the share of decided rests on " \
+                    "few games (a longer --cap?)\n", decided, games - errors;
             if (errors) printf "  (%d matches failed to run)\n", errors;
         }' <<<"$results"
 }

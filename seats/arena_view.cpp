@@ -58,6 +58,7 @@ void BeginMatch(ArenaView& view, const pc::Video& video) {
     view.freshCount.fill(0);
     view.wiped = false;
     view.justStarted = true;
+    view.changed.clear();
     RebuildGrid(view, video);
 }
 
@@ -107,6 +108,22 @@ void Follow(SeenCycle& cycle, int x, int y) {
     cycle.y = y;
 }
 
+// Pixels compared at once.
+constexpr int kChunk = 64;
+static_assert(kPixels % kChunk == 0);
+
+// The kChunk pixels from `start`, some of which changed.
+[[gnu::noinline]] void TakeChanges(ArenaView& view, const pc::Video& video, int start) {
+    const std::uint8_t* now = video.pixels.data();
+    std::uint8_t* was = view.last.data();
+    for (int j = start; j < start + kChunk; ++j) {
+        if (now[j] == was[j]) continue;
+        TakePixel(view, j, was[j], now[j]);
+        if (view.noteChanges) view.changed.push_back(j);
+        was[j] = now[j];
+    }
+}
+
 }  // namespace
 
 bool ShowsArena(const pc::Video& video) {
@@ -144,17 +161,18 @@ void Look(ArenaView& view, const pc::Video& video) {
         BeginMatch(view, video);
         return;
     }
-    // Compare eight pixels at a time; a tick changes only a handful.
+    // Compare 64 pixels at a time; a tick changes only a handful.
     const std::uint8_t* now = video.pixels.data();
-    std::uint8_t* was = view.last.data();
-    for (int i = 0; i < kPixels; i += 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, now + i, 8);
-        std::memcpy(&b, was + i, 8);
-        if (a == b) continue;
-        for (int j = i; j < i + 8; ++j)
-            if (now[j] != was[j]) TakePixel(view, j, was[j], now[j]);
-        std::memcpy(was + i, now + i, 8);
+    const std::uint8_t* was = view.last.data();
+    for (int i = 0; i < kPixels; i += kChunk) {
+        std::uint64_t differ = 0;
+        for (int k = 0; k < kChunk; k += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, now + i + k, 8);
+            std::memcpy(&b, was + i + k, 8);
+            differ |= a ^ b;
+        }
+        if (differ != 0) TakeChanges(view, video, i);
     }
     if (view.wiped) RebuildGrid(view, video);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/devices/video.h"
 #include "seats/seat_keys.h"
@@ -46,6 +47,10 @@ struct ArenaView {
     std::array<int, kSeatCount> freshCount{};
     bool wiped = false;
     bool justStarted = false;
+    // With `noteChanges`, every pixel found changed is noted here (by index) for whoever tells
+    // the picture on, who empties it; a new match empties it too.
+    bool noteChanges = false;
+    std::vector<int> changed;
 };
 
 // Whether `video` shows the arena: graphics with the four walls standing.

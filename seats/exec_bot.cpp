@@ -1,6 +1,8 @@
 #include "seats/exec_bot.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +22,19 @@ namespace seats {
 namespace {
 
 void Fail(ExecBot& bot, const std::string& why);
+
+void AddNumber(std::string& lines, int value, char after) {
+    char digits[12];
+    lines.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    lines += after;
+}
+
+void AddPixel(std::string& lines, int index, std::uint8_t colour) {
+    lines += "px ";
+    AddNumber(lines, index % pc::kScreenWidth, ' ');
+    AddNumber(lines, index / pc::kScreenWidth, ' ');
+    AddNumber(lines, colour, '\n');
+}
 
 #ifndef __EMSCRIPTEN__
 
@@ -66,14 +81,19 @@ bool SendAll(ExecBot& bot, const std::string& text, Deadline deadline) {
 
 // Reads what is there, waiting until `deadline` for something; false when the program is gone.
 bool Receive(ExecBot& bot, Deadline deadline) {
-    pollfd p{bot.fd, POLLIN, 0};
-    if (::poll(&p, 1, MsUntil(deadline)) <= 0) return true;
     char buffer[4096];
-    const ssize_t n = ::recv(bot.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n == 0) return false;
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    bot.inbox.append(buffer, static_cast<std::size_t>(n));
-    return true;
+    for (bool waited = false;;) {
+        const ssize_t n = ::recv(bot.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            bot.inbox.append(buffer, static_cast<std::size_t>(n));
+            return true;
+        }
+        if (n == 0) return false;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || waited) return true;
+        pollfd p{bot.fd, POLLIN, 0};
+        if (::poll(&p, 1, MsUntil(deadline)) <= 0) return true;
+        waited = true;
+    }
 }
 
 void Close(ExecBot& bot, bool patient) {
@@ -92,10 +112,11 @@ void Close(ExecBot& bot, bool patient) {
         bot.fd = -1;
     }
     if (bot.pid > 0) {
+        // Its whole group goes, whatever it started in the background, also when it has exited
+        // itself: until it is reaped, its number names the group and no other.
+        ::kill(-bot.pid, SIGKILL);
         int status = 0;
-        if (::waitpid(bot.pid, &status, WNOHANG) == 0) {
-            ::kill(-bot.pid, SIGKILL);
-            ::waitpid(bot.pid, &status, 0);
+        while (::waitpid(bot.pid, &status, 0) < 0 && errno == EINTR) {
         }
         bot.pid = -1;
     }
@@ -116,13 +137,31 @@ void Fail(ExecBot& bot, const std::string& why) {
 
 }  // namespace
 
+void NewsOfWhole(PictureNews& news, const pc::Video& video) {
+    news.lines.clear();
+    news.told = video.pixels;
+    for (std::size_t i = 0; i < news.told.size(); ++i)
+        if (news.told[i] != 0) AddPixel(news.lines, static_cast<int>(i), news.told[i]);
+}
+
+void NewsOfChanges(PictureNews& news, const pc::Video& video, std::vector<int>& changed) {
+    news.lines.clear();
+    std::sort(changed.begin(), changed.end());
+    for (const int i : changed) {
+        const auto at = static_cast<std::size_t>(i);
+        if (video.pixels[at] == news.told[at]) continue;  // told already, or changed back
+        news.told[at] = video.pixels[at];
+        AddPixel(news.lines, i, news.told[at]);
+    }
+}
+
 #ifdef __EMSCRIPTEN__
 
 bool StartExecBot(ExecBot& bot) {
     Fail(bot, "cannot run here: a page starts no programs");
     return false;
 }
-void SendTick(ExecBot&, std::uint64_t, int, const pc::Video&, const AnswerWait&) {}
+void SendTick(ExecBot&, std::uint64_t, int, const std::string&, const AnswerWait&) {}
 std::optional<Control> CollectAnswer(ExecBot&, Deadline, const AnswerWait&) {
     return std::nullopt;
 }
@@ -183,7 +222,7 @@ bool StartExecBot(ExecBot& bot) {
     return true;
 }
 
-void SendTick(ExecBot& bot, std::uint64_t tick, int players, const pc::Video& video,
+void SendTick(ExecBot& bot, std::uint64_t tick, int players, const std::string& pxLines,
               const AnswerWait& wait) {
     if (bot.failed) return;
     // What it wrote since its last answer: late answers, or more than it was asked.
@@ -200,23 +239,15 @@ void SendTick(ExecBot& bot, std::uint64_t tick, int players, const pc::Video& vi
         return;
     }
     std::string text;
+    text.reserve(pxLines.size() + 64);
     if (!bot.inMatch) {
         bot.inMatch = true;
         bot.fate = KeyFate::None;
-        bot.sent.assign(video.pixels.size(), 0);  // so that every non-black pixel is told
         text += "match " + std::to_string(players) + " " + std::to_string(bot.seat) + " " +
                 std::to_string(bot.seed) + "\n";
     }
     text += "tick " + std::to_string(tick) + "\n";
-    char line[32];
-    for (std::size_t i = 0; i < video.pixels.size(); ++i) {
-        if (video.pixels[i] == bot.sent[i]) continue;
-        bot.sent[i] = video.pixels[i];
-        const int n = std::snprintf(line, sizeof line, "px %d %d %d\n",
-                                    static_cast<int>(i % pc::kScreenWidth),
-                                    static_cast<int>(i / pc::kScreenWidth), video.pixels[i]);
-        text.append(line, static_cast<std::size_t>(n));
-    }
+    text += pxLines;
     constexpr const char* kFates[] = {"key none\n", "key entered\n", "key dropped\n"};
     text += kFates[static_cast<std::size_t>(bot.fate)];
     text += "go\n";

@@ -3,6 +3,7 @@
 // docs/bot-protocol.md describes the lines.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -29,9 +30,20 @@ struct ExecBot {
     int lateInRow = 0;
     bool toldLate = false;
     KeyFate fate = KeyFate::None;
-    std::string inbox;               // what it wrote after its last whole line
-    std::vector<std::uint8_t> sent;  // the picture as the last message told it
+    std::string inbox;  // what it wrote after its last whole line
 };
+
+// The picture as the programs were last told it, and the `px` lines of what changed since: the
+// programs on the seats are all told alike, so this is worked out once a tick for them all.
+struct PictureNews {
+    std::array<std::uint8_t, pc::kScreenWidth * pc::kScreenHeight> told{};
+    std::string lines;
+};
+// A new match: `lines` lists every pixel that is not black.
+void NewsOfWhole(PictureNews& news, const pc::Video& video);
+// `lines` lists the pixels among `changed` (indices, any order, repeats allowed; sorted here)
+// that differ from what was told: `changed` holds at least every pixel that does.
+void NewsOfChanges(PictureNews& news, const pc::Video& video, std::vector<int>& changed);
 
 // How long an answer is waited for. `realTime`: a late answer counts as none and is said once
 // (the window); otherwise every late answer is said, and a program late this many times in a row
@@ -50,8 +62,9 @@ using Deadline = std::chrono::steady_clock::time_point;
 // when it cannot be started.
 bool StartExecBot(ExecBot& bot);
 // At the keyboard poll after tick `tick` of a match: everything the program is told then, up to
-// its "go". `players` counts the cycles taking part (for the "match" line of a new match).
-void SendTick(ExecBot& bot, std::uint64_t tick, int players, const pc::Video& video,
+// its "go", the picture's changes being `pxLines` (PictureNews). `players` counts the cycles
+// taking part, for the "match" line of a new match, which tells `bot.seed`.
+void SendTick(ExecBot& bot, std::uint64_t tick, int players, const std::string& pxLines,
               const AnswerWait& wait);
 // Its answer to that "go", waited for until `deadline`.
 std::optional<Control> CollectAnswer(ExecBot& bot, Deadline deadline, const AnswerWait& wait);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace seats {
@@ -36,8 +37,12 @@ constexpr int kSqueezeScale = 32768;
 // period is then as good as over for both.
 constexpr int kSealedCost = 4000;
 
-// Grid steps between two heads within which the search looks more than one move ahead.
-constexpr int kCloseQuarters = 16;
+// Grid steps between two heads within which the search looks more than one move ahead (heads
+// a cell or two apart, where the next moves decide who is cut off; one move ahead sees the rest
+// as well against the previous search), and beyond which it looks at its own move alone: far
+// apart, the opponent's next move changes little of the split, and alike for each of mine.
+constexpr int kCloseQuarters = 3;
+constexpr int kFarApart = 24;
 
 std::uint32_t NextGeneration() {
     if (++fill.generation == 0) {
@@ -59,8 +64,11 @@ struct Split {
     bool contact = false;  // some player's space touches another's
 };
 
-// Every alive mover floods out at once; a free cell belongs to whoever gets there first.
-Split Voronoi(const SearchInput& in) {
+// Every alive mover floods out at once; a free cell belongs to whoever gets there first. With
+// `enough`, it stops once every alive mover holds that many cells for certain (the cells nearer
+// than the distance being flooded are settled): a score that caps each mover's cells at `enough`
+// is then known, though the counts and the contact are not whole.
+Split Voronoi(const SearchInput& in, int enough = kGridCells) {
     ++fill.scored;
     const std::uint32_t gen = NextGeneration();
     Mark* marks = fill.marks.data();
@@ -74,9 +82,19 @@ Split Voronoi(const SearchInput& in) {
         queue[tail++] = static_cast<std::uint16_t>(m.cell);
     }
     Split split;
+    std::uint16_t settled = 0;  // the distance of the cells being flooded from
     while (head < tail) {
         const int cell = queue[head++];
         const Mark here = marks[cell];
+        if (here.distance != settled && enough < kGridCells) {
+            settled = here.distance;
+            bool all = true;
+            for (int i = 0; i < kSeatCount; ++i)
+                if (in.movers[static_cast<std::size_t>(i)].alive &&
+                    split.cells[static_cast<std::size_t>(i)] < enough)
+                    all = false;
+            if (all) break;
+        }
         const std::uint16_t next = static_cast<std::uint16_t>(here.distance + 1);
         for (int d = 0; d < 4; ++d) {
             const int n = cell + kNeighbourStep[d];
@@ -96,6 +114,115 @@ Split Voronoi(const SearchInput& in) {
         }
     }
     return split;
+}
+
+// Whether no alive mover can reach another's space: the Voronoi split's contact, found with less
+// work. Each mover's space is flooded in turn until a cell of it lies next to another's head;
+// players in contact are found after a few cells, and a space already flooded is not again.
+bool Separated(const SearchInput& in) {
+    // A head with no free cell beside it has no space to reach or be reached; of heads in one
+    // cell, the split floods out from the last only.
+    std::array<bool, kSeatCount> floods{};
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Mover& m = in.movers[static_cast<std::size_t>(i)];
+        for (int d = 0; d < 4 && m.alive; ++d)
+            if (!in.blocked[static_cast<std::size_t>(Step(m.cell, d))])
+                floods[static_cast<std::size_t>(i)] = true;
+        for (int j = i + 1; j < kSeatCount; ++j) {
+            const Mover& o = in.movers[static_cast<std::size_t>(j)];
+            if (o.alive && o.cell == m.cell) floods[static_cast<std::size_t>(i)] = false;
+        }
+    }
+    const std::uint32_t gen = NextGeneration();
+    std::uint16_t* queue = fill.queue.data();
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Mover& m = in.movers[static_cast<std::size_t>(i)];
+        if (!floods[static_cast<std::size_t>(i)]) continue;
+        const auto otherHead = [&](int cell) {
+            for (int j = 0; j < kSeatCount; ++j) {
+                const Mover& o = in.movers[static_cast<std::size_t>(j)];
+                if (j != i && floods[static_cast<std::size_t>(j)] && o.cell == cell) return true;
+            }
+            return false;
+        };
+        int head = 0, tail = 0;
+        for (int d = 0; d < 4; ++d) {
+            const int n = Step(m.cell, d);
+            if (in.blocked[static_cast<std::size_t>(n)] ||
+                fill.marks[static_cast<std::size_t>(n)].stamp == gen)
+                continue;
+            fill.marks[static_cast<std::size_t>(n)].stamp = gen;
+            queue[tail++] = static_cast<std::uint16_t>(n);
+        }
+        while (head < tail) {
+            const int cell = queue[head++];
+            for (int d = 0; d < 4; ++d) {
+                const int n = Step(cell, d);
+                if (in.blocked[static_cast<std::size_t>(n)]) {
+                    if (otherHead(n)) return false;
+                    continue;
+                }
+                if (fill.marks[static_cast<std::size_t>(n)].stamp == gen) continue;
+                fill.marks[static_cast<std::size_t>(n)].stamp = gen;
+                queue[tail++] = static_cast<std::uint16_t>(n);
+            }
+        }
+    }
+    return true;
+}
+
+// Positions come back: both players of a duel search the same moves at one tick, and a tick's
+// search starts where an earlier one looked. A split or a count of runnable cells is kept by a
+// hash of the position: the blocked grid (a hash of the whole at the search's start, changed cell
+// by cell as the search moves) and the heads.
+std::uint64_t Mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+std::uint64_t CellKey(int cell) {
+    return Mix(static_cast<std::uint64_t>(cell) * 0x9E3779B97F4A7C15ull + 1);
+}
+std::uint64_t HeadKey(int mover, int cell) {
+    return Mix((static_cast<std::uint64_t>(cell) * kSeatCount + static_cast<std::uint64_t>(mover)) *
+                   0xD6E8FEB86659FD93ull +
+               2);
+}
+// Of the grid as a whole, four lanes at a time.
+std::uint64_t GridHash(const std::array<std::uint8_t, kGridCells>& blocked) {
+    std::uint64_t lane[4] = {1, 2, 3, 4};
+    constexpr int kWords = kGridCells / 8;
+    const std::uint8_t* bytes = blocked.data();
+    int i = 0;
+    for (; i + 4 <= kWords; i += 4)
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + (i + k) * 8, 8);
+            lane[k] = (lane[k] ^ w) * 0x9E3779B97F4A7C15ull;
+            lane[k] ^= lane[k] >> 29;
+        }
+    std::uint64_t h = Mix(lane[0]) ^ Mix(lane[1] + 1) ^ Mix(lane[2] + 2) ^ Mix(lane[3] + 3);
+    for (int b = i * 8; b < kGridCells; ++b)
+        h = Mix(h ^ bytes[b]);
+    return h;
+}
+
+template <typename Value>
+struct Kept {
+    std::uint64_t key = 0;
+    Value value{};
+};
+constexpr std::size_t kKeptSize = 2048;
+std::array<Kept<Split>, kKeptSize> keptSplits;
+std::array<Kept<int>, kKeptSize> keptRunnable;
+std::array<Kept<bool>, kKeptSize> keptSeparated;
+
+template <typename Value, typename Work>
+Value Keep(std::array<Kept<Value>, kKeptSize>& kept, std::uint64_t key, Work work) {
+    key |= 1;  // 0 marks an empty entry
+    Kept<Value>& entry = kept[key % kKeptSize];
+    if (entry.key != key) entry = {key, work()};
+    return entry.value;
 }
 
 // Cells a player at `start` can still run through, allowing for articulation points: a part of
@@ -151,14 +278,21 @@ struct Searcher {
     SearchInput& in;
     int opponent;
     bool apart = false;
+    std::uint64_t hash = 0;  // of the position: see Keep
 
     int Score() {
         // Apart, nobody can take my space any more: what counts is how much of it I can use.
-        if (apart)
-            return std::min(Runnable(in, in.movers[static_cast<std::size_t>(in.me)].cell),
-                            in.cellCap);
-        const Split split = Voronoi(in);
-        if (in.squeezes) return Squeezed(split);
+        if (apart) {
+            const int start = in.movers[static_cast<std::size_t>(in.me)].cell;
+            return std::min(
+                Keep(keptRunnable, hash ^ CellKey(start) * 3, [&] { return Runnable(in, start); }),
+                in.cellCap);
+        }
+        if (in.squeezes) return Squeezed(Keep(keptSplits, hash, [&] { return Voronoi(in); }));
+        // Here only the capped counts matter.
+        const Split split =
+            Keep(keptSplits, in.cellCap < kGridCells ? hash ^ Mix(in.cellCap + 7) : hash,
+                 [&] { return Voronoi(in, in.cellCap); });
         int best = 0;
         for (int i = 0; i < kSeatCount; ++i)
             if (i != in.me && in.movers[static_cast<std::size_t>(i)].alive)
@@ -189,11 +323,14 @@ struct Searcher {
         const int n = Step(m.cell, d);
         if (in.blocked[static_cast<std::size_t>(n)]) return blockedScore;
         const Mover saved = m;
+        const std::uint64_t savedHash = hash;
         in.blocked[static_cast<std::size_t>(n)] = 1;
+        hash ^= CellKey(n) ^ HeadKey(who, m.cell) ^ HeadKey(who, n);
         m.cell = n;
         m.heading = static_cast<Heading>(d);
         const int v = then();
         m = saved;
+        hash = savedHash;
         in.blocked[static_cast<std::size_t>(n)] = 0;
         return v;
     }
@@ -259,18 +396,26 @@ int NearestOpponent(const SearchInput& in) {
 
 SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
     SearchResult result;
+    std::uint64_t hash = GridHash(input.blocked);
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Mover& m = input.movers[static_cast<std::size_t>(i)];
+        if (m.alive) hash ^= HeadKey(i, m.cell);
+    }
     // Whether anyone can reach my space matters only to a look-ahead with an opponent in it.
-    if (input.rounds > 0 || input.capApart) result.separated = !Voronoi(input).contact;
+    if (input.rounds > 0 || input.capApart)
+        result.separated = Keep(keptSeparated, hash, [&] { return Separated(input); });
     const int cap = input.cellCap;
     if (input.capApart && !result.separated && !input.squeezes) input.cellCap = kGridCells;
-    Searcher searcher{input, result.separated ? -1 : NearestOpponent(input), result.separated};
-    if (searcher.opponent >= 0 && input.rounds > 1) {
+    Searcher searcher{input, result.separated ? -1 : NearestOpponent(input), result.separated,
+                      hash};
+    if (searcher.opponent >= 0 && input.rounds > 0) {
         // Looking far ahead pays only at close quarters; it costs the most.
         const Mover& a = input.movers[static_cast<std::size_t>(input.me)];
         const Mover& b = input.movers[static_cast<std::size_t>(searcher.opponent)];
         const int apart = std::abs(a.cell % kGridWidth - b.cell % kGridWidth) +
                           std::abs(a.cell / kGridWidth - b.cell / kGridWidth);
-        if (apart > kCloseQuarters) input.rounds = 1;
+        if (apart > kCloseQuarters) input.rounds = std::min(input.rounds, 1);
+        if (apart > kFarApart) input.rounds = 0;
     }
     int best = kLoss - 1;
     std::size_t index = 0;

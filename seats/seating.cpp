@@ -34,6 +34,23 @@ bool AmongEquals(const ArenaView& view) {
     return true;
 }
 
+// Tells every program the tick, the picture's changes worked out once for them all.
+void TellPrograms(ArenaView& view, const pc::Video& video) {
+    if (!seating.programsInMatch) {
+        seating.programsInMatch = true;
+        ++seating.programMatches;
+        for (ExecBot& program : seating.programs)
+            if (program.seat != 0)
+                program.seed = ProgramSeed(seating.seed, seating.programMatches, program.seat);
+        NewsOfWhole(seating.news, video);
+    } else {
+        NewsOfChanges(seating.news, video, view.changed);
+    }
+    for (ExecBot& program : seating.programs)
+        if (program.seat != 0)
+            SendTick(program, view.tick, Players(view), seating.news.lines, seating.answerWait);
+}
+
 }  // namespace
 
 int Queued(const ArenaView& view) {
@@ -54,14 +71,18 @@ void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWai
     seating.heldUntilTick = 0;
     // Who has the first say is the seed's: over many seeds no seat goes first more often.
     seating.lastPresser = static_cast<int>(seed % kSeatCount);
+    seating.seed = seed;
+    seating.programMatches = 0;
+    seating.programsInMatch = false;
+    seating.view.noteChanges = false;
+    seating.view.changed.clear();
     for (const BotSeat& b : bots) {
         seating.bots.push_back(MakeBot(b.seat, b.level, seed));
         if (b.level != Level::Exec) continue;
         ExecBot& program = seating.programs[static_cast<std::size_t>(b.seat - 1)];
         program.seat = b.seat;
         program.command = b.command;
-        // Two copies of one program on two seats play different games.
-        program.seed = seed * kSeatCount + static_cast<std::uint64_t>(b.seat - 1);
+        seating.view.noteChanges = true;
         StartExecBot(program);
         if (!stopAtExit) std::atexit(&StopPrograms);
         stopAtExit = true;
@@ -113,6 +134,20 @@ int PickPresser(const std::array<int, kSeatCount>& slack, const std::array<bool,
 void StopPrograms() {
     for (ExecBot& program : seating.programs)
         if (program.seat != 0) StopExecBot(program);
+    seating.programsInMatch = false;
+}
+
+std::uint64_t ProgramSeed(std::uint64_t seed, std::uint64_t match, int seat) {
+    std::uint64_t base = seed;
+    if (match > 1) {
+        // splitmix64 of the two, kept small enough for the form below
+        std::uint64_t z = seed * 0x9E3779B97F4A7C15ull + match;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        base = (z ^ (z >> 31)) >> 3;
+    }
+    // Two copies of one program on two seats play different games.
+    return base * kSeatCount + static_cast<std::uint64_t>(seat - 1);
 }
 
 void Drive(const key_entry::Moment& moment) {
@@ -128,6 +163,7 @@ void Drive(const key_entry::Moment& moment) {
         const int winner = OutcomeShown(video);
         for (ExecBot& program : seating.programs)
             if (program.seat != 0) EndExecMatch(program, winner);
+        seating.programsInMatch = false;
     }
     seating.wasInMatch = view.inMatch;
     if (!view.inMatch || !tickStart) return;
@@ -140,10 +176,8 @@ void Drive(const key_entry::Moment& moment) {
 
     // Every bot says what it would press; the players' programs are all asked before any answer
     // is waited for.
-    const bool seen = Players(view) > 0;
-    for (ExecBot& program : seating.programs)
-        if (program.seat != 0 && seen)
-            SendTick(program, view.tick, Players(view), video, seating.answerWait);
+    if (view.noteChanges && Players(view) > 0) TellPrograms(view, video);
+    view.changed.clear();
     const Deadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(seating.answerWait.ms);
     std::array<std::optional<Control>, kSeatCount> wants{};

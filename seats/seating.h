@@ -28,6 +28,11 @@ struct Seating {
     std::uint64_t lastTick = 0;       // of the view, to notice a new match
     std::uint64_t heldUntilTick = 0;  // an extended key's scan code waits in the console till then
     int lastPresser = 0;              // the seat whose key entered last: the others come first
+    // The players' programs: the session's seed, the matches they were told of, the picture.
+    std::uint64_t seed = 0;
+    std::uint64_t programMatches = 0;
+    bool programsInMatch = false;
+    PictureNews news;
 };
 extern Seating seating;
 
@@ -38,6 +43,11 @@ void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWai
 // Ends the players' own programs (they are told a match still running is cut short). Also run at
 // exit.
 void StopPrograms();
+
+// The SEED a player's program on `seat` is told in match `match` (from 1) of a session seeded
+// `seed`: seed x 4 + seat - 1 in the first, and a number of that form drawn from the seed and the
+// match's number in each later one, so that every match is a new game and every seat's differs.
+std::uint64_t ProgramSeed(std::uint64_t seed, std::uint64_t match, int seat);
 
 // Ticks a key may wait behind the keys of the other cycles still running: as many as they are.
 int Queued(const ArenaView& view);

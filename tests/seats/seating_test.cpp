@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,62 @@ TEST(Seating, AProgramIsToldEveryTickAndItsKeysAct) {
     EXPECT_EQ(fates[1], "key entered");
     EXPECT_EQ(lines.back(), "end 1");
     std::filesystem::remove(log);
+}
+
+TEST(Seating, AProgramHearsANewSeedInEveryMatchAndTheSameAtEveryRun) {
+    const std::string log = ::testing::TempDir() + "seeds-" + std::to_string(::getpid());
+    const std::string program = Program("seeds",
+                                        "while read -r line; do\n"
+                                        "  case $line in match*) echo \"$line\" >> " +
+                                            log +
+                                            ";; go) echo none;; esac\n"
+                                            "done\n");
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 2; ++run) {
+        std::filesystem::remove(log);
+        RunSession(TwoMatches(2), {{2, seats::Level::Exec, program}}, 4);
+        runs.push_back(Lines(log));
+    }
+    std::filesystem::remove(log);
+    ASSERT_EQ(runs[0].size(), 2u);
+    EXPECT_EQ(runs[0][0], "match 2 2 17");  // the first: 4 x 4 + seat 2 - 1
+    EXPECT_EQ(runs[0][1], "match 2 2 " + std::to_string(seats::ProgramSeed(4, 2, 2)));
+    EXPECT_NE(runs[0][0], runs[0][1]);
+    EXPECT_EQ(runs[0], runs[1]);
+    // Every seat's and every match's differ, and each keeps the form SEED x 4 + seat - 1.
+    std::vector<std::uint64_t> seen;
+    for (std::uint64_t match = 1; match <= 50; ++match)
+        for (int seat = 1; seat <= 4; ++seat) {
+            const std::uint64_t seed = seats::ProgramSeed(7, match, seat);
+            EXPECT_EQ(seed % 4, static_cast<std::uint64_t>(seat - 1));
+            seen.push_back(seed);
+        }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+TEST(Seating, WhatAProgramStartsEndsWithTheSession) {
+    // It leaves a sleeper in the background and exits itself when its input ends.
+    const std::string pidFile = ::testing::TempDir() + "sleeper-" + std::to_string(::getpid());
+    std::filesystem::remove(pidFile);
+    const std::string program =
+        Program("sleeper", "sleep 30 &\necho $! > " + pidFile +
+                               "\nwhile read -r line; do [ \"$line\" = go ] && echo none; done\n"
+                               "exit 0\n");
+    RunSession("type 0\nkey Enter\ntype 2\nkey Enter\n", {{2, seats::Level::Exec, program}}, 1);
+    const auto lines = Lines(pidFile);
+    std::filesystem::remove(pidFile);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string stat = "/proc/" + lines[0] + "/stat";
+    // Gone, or a corpse waiting for its new parent to bury it.
+    const auto ended = [&] {
+        std::ifstream in(stat);
+        std::string pid, name, state;
+        return !(in >> pid >> name >> state) || state == "Z";
+    };
+    for (int i = 0; i < 100 && !ended(); ++i)
+        ::usleep(10000);
+    EXPECT_TRUE(ended()) << "the sleeper " << lines[0] << " outlived the session";
 }
 
 TEST(Seating, AProgramThatGoesWrongIsSaidOnceAndTheGameGoesOn) {

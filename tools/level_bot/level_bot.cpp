@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
         } else if (word == "match") {
             Number(line);
             const auto seat = static_cast<int>(Number(line));
-            // The game hands a program --bot-seed x 4 + seat - 1; the built-in level takes the
-            // --bot-seed itself, so that it plays here as it would in the game.
+            // The game hands a program K x 4 + seat - 1, K being --bot-seed in the first match;
+            // the built-in level takes K, so that it plays the first match as it would in the
+            // game.
             const std::uint64_t seed = (Number(line) - static_cast<std::uint64_t>(seat - 1)) / 4;
             video.mode = pc::VideoMode::Graphics;
             video.pixels.fill(0);
