@@ -58,4 +58,13 @@ bool CutReached() {
     return player.cutReached;
 }
 
+PlayerPlace SavePlayerPlace() {
+    return {.next = player.next, .cutReached = player.cutReached};
+}
+
+void LoadPlayerPlace(const PlayerPlace& place) {
+    player.next = place.next;
+    player.cutReached = place.cutReached;
+}
+
 }  // namespace recording

@@ -2,6 +2,7 @@
 // recorded origin and seat, in place of the keyboard, the pads and the bots.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "recording/recording.h"
@@ -19,5 +20,13 @@ bool PlayedAll();
 // one's host call, or blocked for a key at it. The host ends the replay there with a message
 // rather than run on without the keys that were lost.
 bool CutReached();
+
+// How far the replay has played: saved and loaded with the program's state (moments/state.h).
+struct PlayerPlace {
+    std::size_t next = 0;
+    bool cutReached = false;
+};
+PlayerPlace SavePlayerPlace();
+void LoadPlayerPlace(const PlayerPlace& place);
 
 }  // namespace recording

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "platform/devices/machine.h"
+#include "seats/approach.h"
 
 namespace seats {
 
@@ -35,6 +37,40 @@ bool AmongEquals(const ArenaView& view) {
 }
 
 }  // namespace
+
+void SaveSeats(SeatsState& state) {
+    state.view = seating.view;
+    state.bots = seating.bots;
+    state.clockSeen = seating.clockSeen;
+    state.lastClockMs = seating.lastClockMs;
+    state.wasInMatch = seating.wasInMatch;
+    state.lastTick = seating.lastTick;
+    state.heldUntilTick = seating.heldUntilTick;
+    state.lastPresser = seating.lastPresser;
+    // Without bots nobody reads the maps.
+    if (seating.bots.empty()) {
+        state.maps.clear();
+        return;
+    }
+    const std::span<const std::byte> maps = MapBytes();
+    state.maps.assign(maps.begin(), maps.end());
+}
+
+void LoadSeats(const SeatsState& state) {
+    seating.view = state.view;
+    seating.bots = state.bots;
+    seating.clockSeen = state.clockSeen;
+    seating.lastClockMs = state.lastClockMs;
+    seating.wasInMatch = state.wasInMatch;
+    seating.lastTick = state.lastTick;
+    seating.heldUntilTick = state.heldUntilTick;
+    seating.lastPresser = state.lastPresser;
+    if (!state.maps.empty()) std::ranges::copy(state.maps, MapBytes().begin());
+}
+
+bool ProgramSeated() {
+    return std::ranges::any_of(seating.bots, [](const Bot& b) { return b.level == Level::Exec; });
+}
 
 int Queued(const ArenaView& view) {
     const auto alive = std::count_if(view.cycles.begin(), view.cycles.end(),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,6 +31,25 @@ struct Seating {
     int lastPresser = 0;              // the seat whose key entered last: the others come first
 };
 extern Seating seating;
+
+// What the seats remember from one host call to the next (the view, the bots, who pressed last,
+// the bots' maps): saved and loaded with the program's state (moments/state.h). Players' own
+// programs run outside this process and cannot be taken back: with one seated, nothing is saved.
+struct SeatsState {
+    ArenaView view;
+    std::vector<Bot> bots;
+    bool clockSeen = false;
+    std::uint64_t lastClockMs = 0;
+    bool wasInMatch = false;
+    std::uint64_t lastTick = 0;
+    std::uint64_t heldUntilTick = 0;
+    int lastPresser = 0;
+    std::vector<std::byte> maps;
+};
+void SaveSeats(SeatsState& state);
+void LoadSeats(const SeatsState& state);
+// Whether a player's own program is seated.
+bool ProgramSeated();
 
 // Makes the seats in `bots` computer players, seeded by `seed`, and installs them as the seat
 // driver (call after key_entry::Reset, which takes the driver away). No bots: no driver. Players'
