@@ -55,6 +55,8 @@ void AddKeyboard(Hasher& h, pc::Keyboard keyboard) {
 }
 
 void AddSeats(Hasher& h, const seats::SeatsState& s) {
+    h.AddValue(s.kept);
+    if (!s.kept) return;
     h.AddValue(s.view);
     for (const seats::Bot& bot : s.bots)
         h.AddValue(bot);

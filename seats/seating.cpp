@@ -39,6 +39,8 @@ bool AmongEquals(const ArenaView& view) {
 }  // namespace
 
 void SaveSeats(SeatsState& state) {
+    state.kept = !seating.bots.empty();
+    if (!state.kept) return;
     state.view = seating.view;
     state.bots = seating.bots;
     state.clockSeen = seating.clockSeen;
@@ -47,16 +49,12 @@ void SaveSeats(SeatsState& state) {
     state.lastTick = seating.lastTick;
     state.heldUntilTick = seating.heldUntilTick;
     state.lastPresser = seating.lastPresser;
-    // Without bots nobody reads the maps.
-    if (seating.bots.empty()) {
-        state.maps.clear();
-        return;
-    }
     const std::span<const std::byte> maps = MapBytes();
     state.maps.assign(maps.begin(), maps.end());
 }
 
 void LoadSeats(const SeatsState& state) {
+    if (!state.kept) return;
     seating.view = state.view;
     seating.bots = state.bots;
     seating.clockSeen = state.clockSeen;
@@ -65,11 +63,7 @@ void LoadSeats(const SeatsState& state) {
     seating.lastTick = state.lastTick;
     seating.heldUntilTick = state.heldUntilTick;
     seating.lastPresser = state.lastPresser;
-    if (!state.maps.empty()) std::ranges::copy(state.maps, MapBytes().begin());
-}
-
-bool ProgramSeated() {
-    return std::ranges::any_of(seating.bots, [](const Bot& b) { return b.level == Level::Exec; });
+    std::ranges::copy(state.maps, MapBytes().begin());
 }
 
 int Queued(const ArenaView& view) {

@@ -34,8 +34,10 @@ extern Seating seating;
 
 // What the seats remember from one host call to the next (the view, the bots, who pressed last,
 // the bots' maps): saved and loaded with the program's state (moments/state.h). Players' own
-// programs run outside this process and cannot be taken back: with one seated, nothing is saved.
+// programs run outside this process and cannot be taken back. Without bots nothing reads it, and
+// nothing is kept.
 struct SeatsState {
+    bool kept = false;
     ArenaView view;
     std::vector<Bot> bots;
     bool clockSeen = false;
@@ -48,8 +50,6 @@ struct SeatsState {
 };
 void SaveSeats(SeatsState& state);
 void LoadSeats(const SeatsState& state);
-// Whether a player's own program is seated.
-bool ProgramSeated();
 
 // Makes the seats in `bots` computer players, seeded by `seed`, and installs them as the seat
 // driver (call after key_entry::Reset, which takes the driver away). No bots: no driver. Players'
