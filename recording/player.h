@@ -13,6 +13,10 @@ namespace recording {
 // `cut`: the recording was cut short after its last entry (see Recording::cut).
 void Play(std::vector<RecordedEntry> entries, bool cut = false);
 
+// News for the replay: `entry` joins the entries, after those of its moment or before it. One
+// for a moment already passed enters once the run goes back before it (moments/rollback.h).
+void Add(const RecordedEntry& entry);
+
 // Whether every recorded entry has entered.
 bool PlayedAll();
 
