@@ -41,6 +41,41 @@ void PrintTo(const SyncCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+std::string ReadAll(const std::filesystem::path& path) {
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+// Runs the runner in `dir` on its keys.txt with `options`; its exit status.
+int RunIn(const std::filesystem::path& dir, const std::string& options) {
+    const std::string command = "cd '" BRIM_BIN_DIR "' && '" BRIM_HEADLESS "' --keys '" +
+                                (dir / "keys.txt").string() + "' --max-ms 30000 " + options +
+                                " > /dev/null 2>> '" + (dir / "stderr").string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The ticks run again leave no trace: the recording, the tones and the last picture are those of
+// the run without the test.
+TEST(SyncTest, ChangesNothingARunGives) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("brim_sync_same_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "keys.txt") << kCases[3].script;
+    const std::string bots = "--bot 2:normal --bot-seed 5 ";
+    const int plain = RunIn(dir, bots + "--out '" + (dir / "plain").string() + "' --record '" +
+                                     (dir / "plain.rec").string() + "'");
+    const int synced = RunIn(dir, bots + "--sync-test 12 --out '" + (dir / "synced").string() +
+                                      "' --record '" + (dir / "synced.rec").string() + "'");
+    EXPECT_EQ(plain, synced) << ReadAll(dir / "stderr");
+    EXPECT_EQ(ReadAll(dir / "plain.rec"), ReadAll(dir / "synced.rec"));
+    EXPECT_EQ(ReadAll(dir / "plain" / "tones.log"), ReadAll(dir / "synced" / "tones.log"));
+    EXPECT_FALSE(ReadAll(dir / "plain" / "tones.log").empty());
+    EXPECT_EQ(ReadAll(dir / "plain" / "final.png"), ReadAll(dir / "synced" / "final.png"));
+    std::filesystem::remove_all(dir);
+}
+
 class SyncMatches : public testing::TestWithParam<SyncCase> {};
 
 TEST_P(SyncMatches, EveryTickRunsAgainAlike) {
