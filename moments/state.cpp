@@ -54,12 +54,42 @@ void AddKeyboard(Hasher& h, pc::Keyboard keyboard) {
     }
 }
 
+// Field by field: a copy need not copy the padding between them.
+void AddView(Hasher& h, const seats::ArenaView& view) {
+    h.AddValue(view.inMatch);
+    h.AddValue(view.tick);
+    h.AddValue(view.ticksSinceWipe);
+    for (const seats::SeenCycle& c : view.cycles) {
+        h.AddValue(c.seen);
+        h.AddValue(c.alive);
+        for (const int value : {c.x, c.y, c.speed, static_cast<int>(c.heading)})
+            h.AddValue(value);
+    }
+    h.Add(std::as_bytes(std::span(view.blocked)));
+    h.Add(std::as_bytes(std::span(view.last)));
+    h.Add(std::as_bytes(std::span(view.fresh)));
+    h.Add(std::as_bytes(std::span(view.freshCount)));
+    h.AddValue(view.wiped);
+    h.AddValue(view.justStarted);
+}
+
+void AddBot(Hasher& h, const seats::Bot& bot) {
+    for (const int value : {bot.seat, static_cast<int>(bot.level), bot.plannedCell, bot.mapRival,
+                            static_cast<int>(bot.want)})
+        h.AddValue(value);
+    for (const std::uint64_t value :
+         {bot.random, bot.lastTick, bot.nextLook, bot.busyUntil, bot.nextMap})
+        h.AddValue(value);
+    for (const bool flag : {bot.apart, bot.roomy, bot.amongEquals, bot.wantSet})
+        h.AddValue(flag);
+}
+
 void AddSeats(Hasher& h, const seats::SeatsState& s) {
     h.AddValue(s.kept);
     if (!s.kept) return;
-    h.AddValue(s.view);
+    AddView(h, s.view);
     for (const seats::Bot& bot : s.bots)
-        h.AddValue(bot);
+        AddBot(h, bot);
     for (const auto value : {s.lastClockMs, s.lastTick, s.heldUntilTick})
         h.AddValue(value);
     for (const bool flag : {s.clockSeen, s.wasInMatch})
