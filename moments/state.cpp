@@ -119,7 +119,8 @@ void Save(State& state) {
     const std::span<const std::byte> console = ConsoleStateBytes();
     const std::span<const std::byte> graph = GraphStateBytes();
     state.services.resize(console.size() + graph.size());
-    std::ranges::copy(graph, std::ranges::copy(console, state.services.begin()).out);
+    std::copy(graph.begin(), graph.end(),
+              std::copy(console.begin(), console.end(), state.services.begin()));
     state.place = key_entry::SavePlace();
     state.played = recording::SavePlayerPlace();
     seats::SaveSeats(state.seats);

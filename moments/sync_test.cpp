@@ -71,7 +71,7 @@ void AtTick(std::uint64_t tick) {
 
 }  // namespace
 
-void Start(std::uint32_t ticks, HostPlace host, [[noreturn]] void (*failed)()) {
+void Start(std::uint32_t ticks, HostPlace host, void (*failed)()) {
     test = Test{};
     test.ticks = ticks < 1 ? 1 : ticks;
     test.host = host;

@@ -16,8 +16,9 @@ struct HostPlace {
 };
 
 // Starts the test for this run, re-running `ticks` ticks (at least 1) at every tick. `failed` is
-// called (and must not return) when a re-run reached another state, after a line on stderr.
-void Start(std::uint32_t ticks, HostPlace host, [[noreturn]] void (*failed)());
+// called (it must not return: it ends the run) when a re-run reached another state, after a line on
+// stderr.
+void Start(std::uint32_t ticks, HostPlace host, void (*failed)());
 
 // How many ticks have been checked so far.
 std::uint64_t Checked();

@@ -63,7 +63,7 @@ void LoadSeats(const SeatsState& state) {
     seating.lastTick = state.lastTick;
     seating.heldUntilTick = state.heldUntilTick;
     seating.lastPresser = state.lastPresser;
-    std::ranges::copy(state.maps, MapBytes().begin());
+    std::copy(state.maps.begin(), state.maps.end(), MapBytes().begin());
 }
 
 int Queued(const ArenaView& view) {
