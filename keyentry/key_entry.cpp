@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/devices/machine.h"
@@ -55,6 +56,22 @@ Moment BeginCall() {
     else
         timeline.begun = true;
     return Now();
+}
+
+Place SavePlace() {
+    return {.clockMs = timeline.clockMs,
+            .call = timeline.call,
+            .begun = timeline.begun,
+            .drivenCall = timeline.drivenCall,
+            .driven = timeline.driven};
+}
+
+void LoadPlace(const Place& place) {
+    timeline.clockMs = place.clockMs;
+    timeline.call = place.call;
+    timeline.begun = place.begun;
+    timeline.drivenCall = place.drivenCall;
+    timeline.driven = place.driven;
 }
 
 Moment Now() {
@@ -138,8 +155,8 @@ void Drive() {
     timeline.driver(Now());
 }
 
-void SetObserver(Observer observer) {
-    timeline.observer = observer;
+Observer SetObserver(Observer observer) {
+    return std::exchange(timeline.observer, observer);
 }
 
 void SetSource(const Source& source) {

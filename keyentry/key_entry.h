@@ -54,6 +54,19 @@ void AdvanceClock(std::uint64_t ms);
 // The program has been blocked for a key until `clockMs` (never moves the clock back).
 void SetClock(std::uint64_t clockMs);
 
+// The timeline's place: the moments and the drivers' last call. The host-call driver saves and
+// loads it with the rest of the program's state (moments/state.h); the hooks, the source and what
+// was posted from outside stay as they are.
+struct Place {
+    std::uint64_t clockMs = 0;
+    std::uint64_t call = 0;
+    bool begun = false;
+    std::uint64_t drivenCall = 0;
+    bool driven = false;
+};
+Place SavePlace();
+void LoadPlace(const Place& place);
+
 // --- Entries.
 
 // Puts `entry` in the buffer now (or raises Ctrl-Break) and tells the observer; false when the
@@ -87,7 +100,8 @@ void Drive();
 
 // The recorder: hears every entry that entered the buffer, with its moment.
 using Observer = void (*)(const Moment& moment, const Entry& entry);
-void SetObserver(Observer observer);
+// Returns the observer it replaces.
+Observer SetObserver(Observer observer);
 
 // A replay: entries recorded with their moments, entered in place of everything from outside.
 // While a source is set, EnterPosted enters its due entries instead of the posted ones and Drive

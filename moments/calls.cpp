@@ -10,6 +10,7 @@
 #include "keyentry/key_entry.h"
 #include "moments/face.h"
 #include "moments/moments.h"
+#include "moments/state.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
 #include "recording/player.h"
@@ -110,6 +111,7 @@ void BlockForKeys(bool orBreak, double start, std::uint64_t startClock) {
 
 void Reset(Timing timing) {
     key_entry::Reset();
+    ResetTicks();
     run = Run{.timing = timing};
 }
 
@@ -132,12 +134,14 @@ using moments::face::Call;
 
 void WaitMilliseconds(std::uint32_t ms) {
     const std::uint64_t now = key_entry::Now().clockMs;
-    moments::face::Pace(ms, now > UINT64_MAX - ms ? UINT64_MAX : now + ms);
+    if (!moments::Rerunning())
+        moments::face::Pace(ms, now > UINT64_MAX - ms ? UINT64_MAX : now + ms);
     key_entry::AdvanceClock(ms);
     moments::AtCall(Call::Wait);
 }
 
 void WaitForKey(bool orBreak) {
+    moments::AtBlock();
     moments::face::Show(Call::Block);
     moments::run.lateness = 0;
     moments::AtCall(Call::Block);
@@ -156,13 +160,15 @@ void WaitForKey(bool orBreak) {
     moments::face::Unblocked();
 }
 
+// The program polls only at the start of a match's tick and, on the text console, at the farewell.
 void PollKeyboard() {
-    moments::face::Show(Call::Poll);
+    if (pc::machine.video.mode == pc::VideoMode::Graphics) moments::AtTickPoll();
+    if (!moments::Rerunning()) moments::face::Show(Call::Poll);
     moments::AtCall(Call::Poll);
 }
 
 void Speaker(int hz) {
-    moments::face::Play(hz, key_entry::Now().clockMs);
+    if (!moments::Rerunning()) moments::face::Play(hz, key_entry::Now().clockMs);
 }
 
 std::uint32_t TimeOfDayHundredths() {

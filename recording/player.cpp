@@ -1,5 +1,7 @@
 #include "recording/player.h"
 
+#include <algorithm>
+
 namespace recording {
 
 namespace {
@@ -50,12 +52,33 @@ void Play(std::vector<RecordedEntry> entries, bool cut) {
     key_entry::SetSource({.enterDue = &EnterDue, .nextClockInCall = &NextClockInCall});
 }
 
+void Add(const RecordedEntry& entry) {
+    const auto at =
+        std::upper_bound(player.entries.begin(), player.entries.end(), entry.moment,
+                         [](const key_entry::Moment& m, const RecordedEntry& e) {
+                             return m.call < e.moment.call ||
+                                    (m.call == e.moment.call && m.clockMs < e.moment.clockMs);
+                         });
+    const auto index = static_cast<std::size_t>(at - player.entries.begin());
+    player.entries.insert(at, entry);
+    if (index < player.next) ++player.next;  // behind the run: entered when it goes back
+}
+
 bool PlayedAll() {
     return player.next == player.entries.size();
 }
 
 bool CutReached() {
     return player.cutReached;
+}
+
+PlayerPlace SavePlayerPlace() {
+    return {.next = player.next, .cutReached = player.cutReached};
+}
+
+void LoadPlayerPlace(const PlayerPlace& place) {
+    player.next = place.next;
+    player.cutReached = place.cutReached;
 }
 
 }  // namespace recording

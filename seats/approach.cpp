@@ -46,4 +46,8 @@ std::uint16_t DistanceTo(int seat, int x, int y) {
                           : kUnreached;
 }
 
+std::span<std::byte> MapBytes() {
+    return std::as_writable_bytes(std::span(maps.distance));
+}
+
 }  // namespace seats

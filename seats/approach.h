@@ -3,7 +3,9 @@
 // the gaps and leads through them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/devices/video.h"
 
@@ -17,5 +19,9 @@ inline constexpr std::uint16_t kUnreached = 0xFFFF;
 void MapDistancesFrom(int seat, const pc::Video& video, int x, int y);
 // From `seat`'s last map; kUnreached off the screen.
 std::uint16_t DistanceTo(int seat, int x, int y);
+
+// The seats' maps as bytes: a bot reads its map for many ticks after it made it, so the maps are
+// part of the seats' state (SaveSeats).
+std::span<std::byte> MapBytes();
 
 }  // namespace seats

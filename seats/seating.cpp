@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "platform/devices/machine.h"
+#include "seats/approach.h"
 
 namespace seats {
 
@@ -52,6 +54,34 @@ void TellPrograms(ArenaView& view, const pc::Video& video) {
 }
 
 }  // namespace
+
+void SaveSeats(SeatsState& state) {
+    state.kept = !seating.bots.empty();
+    if (!state.kept) return;
+    state.view = seating.view;
+    state.bots = seating.bots;
+    state.clockSeen = seating.clockSeen;
+    state.lastClockMs = seating.lastClockMs;
+    state.wasInMatch = seating.wasInMatch;
+    state.lastTick = seating.lastTick;
+    state.heldUntilTick = seating.heldUntilTick;
+    state.lastPresser = seating.lastPresser;
+    const std::span<const std::byte> maps = MapBytes();
+    state.maps.assign(maps.begin(), maps.end());
+}
+
+void LoadSeats(const SeatsState& state) {
+    if (!state.kept) return;
+    seating.view = state.view;
+    seating.bots = state.bots;
+    seating.clockSeen = state.clockSeen;
+    seating.lastClockMs = state.lastClockMs;
+    seating.wasInMatch = state.wasInMatch;
+    seating.lastTick = state.lastTick;
+    seating.heldUntilTick = state.heldUntilTick;
+    seating.lastPresser = state.lastPresser;
+    std::copy(state.maps.begin(), state.maps.end(), MapBytes().begin());
+}
 
 int Queued(const ArenaView& view) {
     const auto alive = std::count_if(view.cycles.begin(), view.cycles.end(),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -35,6 +36,25 @@ struct Seating {
     PictureNews news;
 };
 extern Seating seating;
+
+// What the seats remember from one host call to the next (the view, the bots, who pressed last,
+// the bots' maps): saved and loaded with the program's state (moments/state.h). Players' own
+// programs run outside this process and cannot be taken back. Without bots nothing reads it, and
+// nothing is kept.
+struct SeatsState {
+    bool kept = false;
+    ArenaView view;
+    std::vector<Bot> bots;
+    bool clockSeen = false;
+    std::uint64_t lastClockMs = 0;
+    bool wasInMatch = false;
+    std::uint64_t lastTick = 0;
+    std::uint64_t heldUntilTick = 0;
+    int lastPresser = 0;
+    std::vector<std::byte> maps;
+};
+void SaveSeats(SeatsState& state);
+void LoadSeats(const SeatsState& state);
 
 // Makes the seats in `bots` computer players, seeded by `seed`, and installs them as the seat
 // driver (call after key_entry::Reset, which takes the driver away). No bots: no driver. Players'

@@ -21,6 +21,8 @@ inline constexpr int kStatusTimeLimit = 4;
 // The program ran, but a file it was asked for (a shot, a frame, the tone log, the recording, the
 // final shot) could not be written whole; in place of the program's own status.
 inline constexpr int kStatusOutputFailed = 5;
+// --sync-test: a tick run again from its saved state reached another state.
+inline constexpr int kStatusSyncFailed = 6;
 
 struct Options {
     std::string outDir = ".";
@@ -43,6 +45,11 @@ void WriteFinalShot();
 
 // Whether a shot, a frame or the tone log could not be written during the run.
 bool OutputFailed();
+
+// The place in the script (its next event), which the sync test saves and loads with the
+// program's state.
+std::uint64_t ScriptPlace();
+void LoadScriptPlace(std::uint64_t place);
 
 // Program time in milliseconds.
 std::uint64_t Now();

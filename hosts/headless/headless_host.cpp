@@ -12,6 +12,7 @@
 #include "keyentry/key_entry.h"
 #include "moments/face.h"
 #include "moments/moments.h"
+#include "moments/state.h"
 #include "net/client.h"
 #include "platform/devices/machine.h"
 #include "platform/host.h"
@@ -61,6 +62,8 @@ void Carry(const ScriptEvent& event) {
             Press({.ctrlBreak = true, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Shot:
+            // A tick run again shows nothing: its shot was taken the first time.
+            if (moments::Rerunning()) break;
             if (!WriteShot(pc::machine.video, runner.options.outDir, event.shotName)) {
                 std::fprintf(stderr, "headless: cannot write shot %s\n", event.shotName.c_str());
                 runner.outputFailed = true;
@@ -145,6 +148,14 @@ void WriteFinalShot() {
 
 std::uint64_t Now() {
     return key_entry::Now().clockMs;
+}
+
+std::uint64_t ScriptPlace() {
+    return runner.next;
+}
+
+void LoadScriptPlace(std::uint64_t place) {
+    runner.next = static_cast<std::size_t>(place);
 }
 
 void CatchInterrupts() {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "hosts/headless/headless.h"
 #include "hosts/headless/shots.h"
 #include "moments/session.h"
+#include "moments/sync_test.h"
 #include "net/client.h"
 #include "platform/devices/machine.h"
 #include "recording/player.h"
@@ -44,7 +46,7 @@ bool ParseCount(const std::string& value, std::uint64_t& count) {
 bool TakesValue(const std::string& arg) {
     for (const char* known :
          {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record", "--final-shot", "--bot",
-          "--bot-seed", "--pad", "--join", "--seat", "--name"})
+          "--bot-seed", "--pad", "--join", "--seat", "--name", "--sync-test"})
         if (arg == known) return true;
     return false;
 }
@@ -89,6 +91,8 @@ constexpr desktop::UsageLine kRunLines[] = {
     {"--record FILE", "record the run's keys to FILE"},
     {"--frames N", "write DIR/frame-MS.png every N ms of program time"},
     {"--final-shot FILE", "write the screen the run ended on to FILE (PNG)"},
+    {"--sync-test N", "at every tick of a match, load the state of N ticks before, run them"},
+    {"", "again and stop with status 6 if the state they reach differs"},
 };
 constexpr desktop::UsageLine kRoomLines[] = {
     {"--join HOST[:PORT]/ROOM", "play in a room of brimvolt-server (made if missing; the"},
@@ -104,7 +108,7 @@ std::string Usage() {
     const std::string indent(25, ' ');
     return "usage: brimvolt-headless [--keys FILE] [--out DIR] [--clock HH:MM:SS[.hh]] [--max-ms "
            "N]\n" +
-           indent + "[--record FILE] [--frames N] [--final-shot FILE]\n" + indent +
+           indent + "[--record FILE] [--frames N] [--final-shot FILE] [--sync-test N]\n" + indent +
            "[--bot N[:" + seats::LevelForms("|", true) + "]]...\n" + indent + "[--bot-seed S]\n" +
            indent + "[--join HOST[:PORT]/ROOM [--seat N | --watch] [--name NAME]]\n" +
            desktop::OptionLines({kRunLines, desktop::BotLines(), kRoomLines});
@@ -191,6 +195,13 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
 
 }  // namespace
 
+// Re-running more ticks than a second's at the shortest delay tests nothing more.
+constexpr std::uint64_t kMaxSyncTicks = 1000;
+
+[[noreturn]] void SyncFailed() {
+    throw headless::ProgramEnded{headless::kStatusSyncFailed};
+}
+
 int main(int argc, char** argv) {
     const unsigned closedAtStart = desktop::GuardStandardStreams();
     // --help and --version answer alone, in the place of any option, up to an unknown one.
@@ -212,6 +223,7 @@ int main(int argc, char** argv) {
     bool outGiven = false;
     bool clockGiven = false;
     bool maxMsGiven = false;
+    std::uint64_t syncTicks = 0;
     std::string joinAddress;
     net::client::JoinOptions join;
     for (int i = 1; i < argc; ++i) {
@@ -258,6 +270,10 @@ int main(int argc, char** argv) {
                 return Fail("--seat takes a cycle, 1 to 4");
             join.role = net::Role::Seat;
             join.seat = value[0] - '0';
+        } else if (arg == "--sync-test") {
+            if (!ParseCount(value, syncTicks) || syncTicks == 0 || syncTicks > kMaxSyncTicks)
+                return Fail("--sync-test takes a number of ticks, 1 to " +
+                            std::to_string(kMaxSyncTicks));
         } else if (arg == "--name") {
             if (!net::ValidName(value)) return Fail("--name takes 1 to 32 letters, digits, _ or -");
             join.name = value;
@@ -296,6 +312,11 @@ int main(int argc, char** argv) {
     if (outGiven && !std::filesystem::is_directory(options.outDir) &&
         !std::filesystem::create_directories(options.outDir, error))
         return Fail("cannot make the folder " + options.outDir);
+    if (syncTicks != 0 &&
+        (!joinAddress.empty() || std::ranges::any_of(seatOptions.bots, [](const seats::BotSeat& b) {
+            return b.level == seats::Level::Exec;
+        })))
+        return Fail("--sync-test goes with neither --join nor a player's own program");
     if (!joinAddress.empty()) {
         if (recorded.isRecording) return Fail("--join takes a key script, not a recording");
         if (clockGiven) return Fail("--clock and --join: the room's clock is the server's");
@@ -320,6 +341,10 @@ int main(int argc, char** argv) {
     std::string why;
     if (!recordPath.empty() && !recording::StartRecording(recordPath, header, why))
         return Fail(why);
+    if (syncTicks != 0)
+        moments::sync_test::Start(
+            static_cast<std::uint32_t>(syncTicks),
+            {.save = &headless::ScriptPlace, .load = &headless::LoadScriptPlace}, &SyncFailed);
     int code = 0;
     headless::CatchInterrupts();
     try {
@@ -329,6 +354,9 @@ int main(int argc, char** argv) {
         headless::WriteFinalShot();
     }
     std::fflush(stdout);
+    if (syncTicks != 0)
+        std::fprintf(stderr, "sync test: %llu ticks checked\n",
+                     static_cast<unsigned long long>(moments::sync_test::Checked()));
     // The recording's writer has said why it failed.
     bool outputFailed = headless::OutputFailed();
     // A replay that stopped at its recording's cut is recorded as cut again.

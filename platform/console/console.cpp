@@ -3,10 +3,13 @@
 #include "platform/console/ctrl_break.h"
 
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 
 #include "platform/devices/machine.h"
 #include "platform/host.h"
+#include "platform/saved_state.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ struct ConsoleState {
 };
 
 ConsoleState console;
+static_assert(std::is_trivially_copyable_v<ConsoleState>);
 
 pc::Video& Video() {
     return pc::machine.video;
@@ -207,4 +211,8 @@ void WriteStopReport(std::string_view report) {
     if (GraphicsShowing()) return;
     for (char byte : report)
         PutByte(byte);
+}
+
+std::span<std::byte> ConsoleStateBytes() {
+    return std::as_writable_bytes(std::span(&console, 1));
 }

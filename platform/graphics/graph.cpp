@@ -1,6 +1,8 @@
 #include "platform/graphics/graph.h"
 
+#include <span>
 #include <string>
+#include <type_traits>
 
 #include "platform/console/console.h"
 #include "platform/devices/machine.h"
@@ -9,6 +11,7 @@
 #include "platform/graphics/raster.h"
 #include "platform/graphics/stroked_font.h"
 #include "platform/host.h"
+#include "platform/saved_state.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ struct GraphState {
 };
 
 GraphState graph;
+static_assert(std::is_trivially_copyable_v<GraphState>);
 
 // Any operation on a surface that never opened ends the program, as the kernel does.
 void RequireOpen() {
@@ -205,4 +209,8 @@ void OutTextXY(int x, int y, std::string_view text) {
     StrokedTextOrigin(*font, text, graph.size, x, y, graph.hJustify, graph.vJustify, originX,
                       baseline);
     DrawStrokedText(*font, originX, baseline, text, graph.size, graph.colour);
+}
+
+std::span<std::byte> GraphStateBytes() {
+    return std::as_writable_bytes(std::span(&graph, 1));
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,13 @@ std::filesystem::path MakeOutDir() {
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::system_error(errno, std::generic_category());
     return pattern;
+}
+
+// A room's client and a player's own program cannot be taken back: no sync test for them.
+bool SyncTestable(const std::vector<std::string>& args) {
+    return std::ranges::none_of(args, [](const std::string& arg) {
+        return arg == "--join" || arg.find("exec") != std::string::npos;
+    });
 }
 
 }  // namespace
@@ -58,6 +66,13 @@ HeadlessRun RunHeadless(const std::filesystem::path& headless, const std::filesy
                                      out.c_str(),     "--max-ms", limit.c_str()};
     for (const std::string& arg : extraArgs)
         argv.push_back(arg.c_str());
+    // The sync test's ctest runs give every scenario's run the sync test: what it checks must
+    // change none of what the scenario sees.
+    const char* syncTicks = std::getenv("BRIM_SYNC_TEST");
+    if (syncTicks != nullptr && SyncTestable(extraArgs)) {
+        argv.push_back("--sync-test");
+        argv.push_back(syncTicks);
+    }
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
