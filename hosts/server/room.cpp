@@ -194,7 +194,7 @@ bool LoadResumed(recording::Recording& resumed) {
     constexpr std::string_view kCut = "cut\n";
     const std::size_t cut = text.rfind(kCut);
     if (!resumed.cut || cut == std::string::npos || (cut != 0 && text[cut - 1] != '\n') ||
-        text.find_first_not_of("\n", cut + kCut.size()) != std::string::npos) {
+        text.find_first_not_of('\n', cut + kCut.size()) != std::string::npos) {
         std::fprintf(stderr,
                      "brimvolt-server: the recording %s ends whole: its room has nothing to "
                      "resume\n",

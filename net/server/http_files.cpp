@@ -9,7 +9,7 @@ namespace http = beast::http;
 
 namespace {
 
-void Finish(ClientStream& stream, std::function<void()> done) {
+void Finish(ClientStream& stream, const std::function<void()>& done) {
     beast::error_code ignored;
     stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     done();

@@ -5,13 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -95,11 +96,16 @@ TEST_P(SyncMatches, EveryTickRunsAgainAlike) {
     ASSERT_TRUE(WIFEXITED(status)) << err.str();
     // The run ends blocked for a key that never comes, or at the time limit; 6 is the sync test's.
     EXPECT_TRUE(WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4) << err.str();
-    std::smatch checked;
     const std::string text = err.str();
-    ASSERT_TRUE(std::regex_search(text, checked, std::regex("sync test: (\\d+) ticks checked")))
+    constexpr std::string_view kSaid = "sync test: ";
+    const std::size_t said = text.find(kSaid);
+    ASSERT_NE(said, std::string::npos) << text;
+    unsigned long long ticks = 0;
+    char rest[16] = {};
+    ASSERT_EQ(std::sscanf(text.c_str() + said + kSaid.size(), "%llu ticks %15s", &ticks, rest), 2)
         << text;
-    EXPECT_GT(std::stoull(checked[1]), 100u) << text;
+    EXPECT_EQ(std::string(rest), "checked") << text;
+    EXPECT_GT(ticks, 100u) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, SyncMatches, testing::ValuesIn(kCases),
