@@ -7,6 +7,26 @@ namespace net::server {
 namespace beast = boost::beast;
 namespace http = beast::http;
 
+namespace {
+
+constexpr std::string_view kNotFound =
+    "There is no such page here. A room's address is /ROOM, and a room's name is 1 to 32 "
+    "letters, digits, _ or - (no dots, spaces or slashes).\n";
+
+template <typename Response>
+void Write(beast::tcp_stream& stream, const std::shared_ptr<Response>& response,
+           std::function<void()> done) {
+    http::async_write(stream, *response,
+                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
+                          beast::error_code ignored;
+                          stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
+                                                   ignored);
+                          done();
+                      });
+}
+
+}  // namespace
+
 void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
                 const http::request<http::string_body>& request, std::function<void()> done) {
     const bool get = request.method() == http::verb::get;
@@ -20,29 +40,29 @@ void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
     http::file_body::value_type body;
     beast::error_code error;
     if (answer.status == 200) body.open(answer.file.c_str(), beast::file_mode::scan, error);
+    if (answer.status != 200 || error) {
+        // Said in words: a mistyped room's link shows what a room's name may be.
+        auto response = std::make_shared<http::response<http::string_body>>();
+        response->version(request.version());
+        response->keep_alive(false);
+        response->set(http::field::server, "brimvolt-server");
+        response->result(http::status::not_found);
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        if (get) response->body() = std::string(kNotFound);
+        response->content_length(kNotFound.size());
+        return Write(stream, response, std::move(done));
+    }
     auto response = std::make_shared<http::response<http::file_body>>();
     response->version(request.version());
     response->keep_alive(false);
     response->set(http::field::server, "brimvolt-server");
-    if (answer.status != 200 || error) {
-        response->result(http::status::not_found);
-        response->set(http::field::content_type, "text/plain; charset=utf-8");
-        response->content_length(0);
-    } else {
-        response->result(http::status::ok);
-        for (const auto& [field, value] : answer.headers)
-            response->set(field, value);
-        const std::uint64_t size = body.size();
-        if (get) response->body() = std::move(body);
-        response->content_length(size);
-    }
-    http::async_write(stream, *response,
-                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
-                          beast::error_code ignored;
-                          stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
-                                                   ignored);
-                          done();
-                      });
+    response->result(http::status::ok);
+    for (const auto& [field, value] : answer.headers)
+        response->set(field, value);
+    const std::uint64_t size = body.size();
+    if (get) response->body() = std::move(body);
+    response->content_length(size);
+    Write(stream, response, std::move(done));
 }
 
 }  // namespace net::server

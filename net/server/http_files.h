@@ -1,4 +1,5 @@
-// A plain HTTP GET or HEAD (no WebSocket upgrade) answered with a file of the site, or 404; the
+// A plain HTTP GET or HEAD (no WebSocket upgrade) answered with a file of the site, or 404 with a
+// sentence that says what a room's address is; the
 // connection closes after the answer.
 #pragma once
 

@@ -103,28 +103,58 @@ void Room::WriteNext() {
 
 void Room::Attach(const std::shared_ptr<Session>& session) {
     emptyTimer.cancel();
-    // A second connection under one name replaces the first.
-    for (const auto& other : std::set(sessions))
-        if (other->name == session->name)
-            other->Refuse("name", "a new connection under the name " + session->name);
+    // A seat's token took the seat back: the connection that had it is replaced.
+    if (session->role == Role::Seat)
+        for (const auto& other : std::set(sessions))
+            if (other->role == Role::Seat && other->seat == session->seat)
+                other->Refuse("replaced", "a new connection took this seat with its token");
     sessions.insert(session);
     session->room = shared_from_this();
+    if (session->role == Role::Seat) {
+        SeatHold& hold = holds[static_cast<std::size_t>(session->seat)];
+        hold.here = true;
+    }
+    // A room whose owner is not here is owned by who comes.
+    bool ownerHere = false;
+    for (const auto& other : sessions)
+        if (other != session && IsOwner(*other)) ownerHere = true;
+    if (!ownerHere && !IsOwner(*session)) {
+        ownerToken = session->token;
+        owner = session->name;
+    }
+    if (IsOwner(*session)) owner = session->name;
     Hello granted;
     granted.room = name;
     granted.role = session->role;
     granted.seat = session->seat;
-    session->Send(
-        std::make_shared<const std::string>(WelcomeLine(granted, owner == session->name)));
+    granted.token = session->token;
+    session->Send(std::make_shared<const std::string>(WelcomeLine(granted, IsOwner(*session))));
     for (const Line& line : history)
         session->Send(line);
     if (lastAt) session->Send(lastAt);
     Log("room " + name + ": " + session->Who() + " joined as " +
         RoleWord(session->role, session->seat));
+    SendPresence();
 }
 
 void Room::Detach(const std::shared_ptr<Session>& session) {
     if (sessions.erase(session) == 0) return;
     Log("room " + name + ": " + session->Who() + " left");
+    if (session->role == Role::Seat) {
+        SeatHold& hold = holds[static_cast<std::size_t>(session->seat)];
+        if (SameToken(hold.token, session->token)) {
+            hold.here = false;
+            hold.left = SeatClock::now();
+            // The lobby says when the seat is free for others.
+            auto timer = std::make_shared<asio::steady_timer>(state.ioc, kSeatHold);
+            timer->async_wait([timer, weak = weak_from_this()](beast::error_code error) {
+                if (const auto self = weak.lock(); !error && self && !self->ended)
+                    self->SendPresence();
+            });
+        }
+    }
+    if (IsOwner(*session)) PassOwnership();
+    if (!ended) SendPresence();
     if (!sessions.empty() || ended) return;
     emptyTimer.expires_after(state.options.emptyTimeout);
     emptyTimer.async_wait([self = shared_from_this()](beast::error_code error) {
@@ -132,6 +162,83 @@ void Room::Detach(const std::shared_ptr<Session>& session) {
         Log("room " + self->name + ": nobody left; ending it");
         kill(self->pid, SIGTERM);
     });
+}
+
+bool Room::IsOwner(const Session& session) const {
+    return !ownerToken.empty() && SameToken(session.token, ownerToken);
+}
+
+// The owner has gone: the longest-present seated player owns the room, else the longest-present
+// spectator; with nobody here, the owner keeps it and may come back.
+void Room::PassOwnership() {
+    std::shared_ptr<Session> next;
+    for (const auto& session : sessions) {
+        if (IsOwner(*session)) return;
+        const bool better = !next || (session->role == Role::Seat) > (next->role == Role::Seat) ||
+                            ((session->role == Role::Seat) == (next->role == Role::Seat) &&
+                             session->joined < next->joined);
+        if (better) next = session;
+    }
+    if (!next) return;
+    ownerToken = next->token;
+    owner = next->name;
+    Log("room " + name + ": " + next->Who() + " owns it now");
+}
+
+void Room::SendPresence() {
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::Presence;
+    m.name = owner;
+    const auto now = SeatClock::now();
+    for (const auto& session : sessions)
+        if (session->role != Role::Seat) ++m.spectators;
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+        const SeatHold& hold = holds[static_cast<std::size_t>(cycle)];
+        SeatPresence& seat = m.seats[static_cast<std::size_t>(cycle - 1)];
+        if (hold.bot) {
+            seat.kind = SeatPresence::Kind::Bot;
+            seat.level = hold.level;
+        } else if (!hold.name.empty() && !SeatFree(hold, now)) {
+            seat.kind = hold.here ? SeatPresence::Kind::Here : SeatPresence::Kind::Away;
+            seat.name = hold.name;
+        }
+    }
+    const Line line = std::make_shared<const std::string>(ServerMessageLine(m));
+    for (const auto& session : std::set(sessions))
+        session->Send(line);
+}
+
+void Room::Chat(const Session& from, const std::string& text) {
+    Log("room " + name + ": chat " + from.name + ": " + text);
+    const Line line = std::make_shared<const std::string>(ChatLine(from.name, text));
+    for (const auto& session : std::set(sessions))
+        session->Send(line);
+}
+
+void Room::FreeSeat(const Session& by, int seat) {
+    SeatHold& hold = holds[static_cast<std::size_t>(seat)];
+    if (!IsOwner(by) || hold.bot || hold.name.empty()) return;
+    Log("room " + name + ": " + by.Who() + " freed cycle " + std::to_string(seat) + " of " +
+        hold.name);
+    for (const auto& session : sessions)
+        if (session->role == Role::Seat && session->seat == seat) {
+            session->role = Role::Watch;
+            session->seat = 0;  // its token stays its own: an owner still owns the room
+        }
+    hold = {};
+    SendPresence();
+}
+
+void Room::HandOver(const Session& by, const std::string& to) {
+    if (!IsOwner(by)) return;
+    std::shared_ptr<Session> next;
+    for (const auto& session : sessions)
+        if (session->name == to && (!next || session->role == Role::Seat)) next = session;
+    if (!next) return;
+    ownerToken = next->token;
+    owner = next->name;
+    Log("room " + name + ": " + by.Who() + " handed the room to " + next->Who());
+    SendPresence();
 }
 
 std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::string& why) {
@@ -162,8 +269,11 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::stri
     made->name = hello.room;
     made->pid = pid;
     made->owner = hello.name;
-    for (const seats::BotSeat& bot : hello.bots)
-        made->botSeats[static_cast<std::size_t>(bot.seat)] = true;
+    for (const seats::BotSeat& bot : hello.bots) {
+        SeatHold& hold = made->holds[static_cast<std::size_t>(bot.seat)];
+        hold.bot = true;
+        hold.level = bot.level;
+    }
     state.rooms[hello.room] = made;
     Log("room " + hello.room + ": made by " + hello.name + ", recording " + path.string());
     made->Read();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "net/protocol.h"
+#include "net/server/seat_policy.h"
 #include "net/server/state.h"
 
 namespace net::server {
@@ -30,9 +31,11 @@ struct Room : std::enable_shared_from_this<Room> {
     std::deque<std::string> toRoom;  // key lines for the room's process
     std::vector<Line> history;       // recording and hash lines, for late joiners
     Line lastAt;
+    // The owner is whoever holds the owner's token (its seat's, or a spectator's own); `owner`
+    // is its name, for the lobby.
     std::string owner;
-    std::array<std::string, 5> seatNames{};  // by cycle; [0] unused
-    std::array<bool, 5> botSeats{};
+    std::string ownerToken;
+    SeatHolds holds;
     std::set<std::shared_ptr<Session>> sessions;
     boost::asio::steady_timer emptyTimer;
     bool ended = false;  // the program ended (`end` came)
@@ -47,7 +50,18 @@ struct Room : std::enable_shared_from_this<Room> {
     // Reads the process's lines until it closes its end.
     void Read();
 
+    bool IsOwner(const Session& session) const;
+    // The lobby's messages, to everyone in the room: who is here (on every change) and a chat
+    // line (logged with the room, never recorded).
+    void SendPresence();
+    void Chat(const Session& from, const std::string& text);
+    // The owner's: frees a person's cycle (its person, if here, watches), hands the ownership to
+    // someone here.
+    void FreeSeat(const Session& by, int seat);
+    void HandOver(const Session& by, const std::string& name);
+
   private:
+    void PassOwnership();
     void OnLine(const std::string& line);
     void Finished();
     void WriteNext();
