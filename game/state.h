@@ -24,6 +24,6 @@ inline std::int16_t playerCount = 0;  // 2 to 4 to play, 5 to quit
 // Match engine.
 inline std::array<Cycle, 4> cycles{};  // cycles[0] is cycle 1
 inline std::int16_t aliveCount = 0;
-inline std::int16_t periodLeft = 0;          // ticks left before the arena is wiped
+inline std::int16_t periodLeft = 0;           // ticks left before the arena is wiped
 inline std::array<std::int16_t, 3> hudBar{};  // right-hand ends of the progress bars
 inline std::int16_t pixelUnderHead = 0;

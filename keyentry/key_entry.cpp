@@ -36,11 +36,14 @@ struct Inbox {
 
 Timeline timeline;
 Inbox inbox;
+// Where Press hands keys in a room; set before the devices start, read from their threads.
+std::atomic<PressOutlet> outlet{nullptr};
 
 }  // namespace
 
 void Reset() {
     timeline = Timeline{};
+    outlet.store(nullptr);
     std::lock_guard lock(inbox.mutex);
     inbox.entries.clear();
     inbox.any.store(false);
@@ -83,6 +86,17 @@ void Post(const Entry& entry) {
         inbox.any.store(true);
     }
     inbox.arrived.notify_all();
+}
+
+void Press(const Entry& entry) {
+    if (const PressOutlet to = outlet.load(); to != nullptr)
+        to(entry);
+    else
+        Post(entry);
+}
+
+void SetPressOutlet(PressOutlet to) {
+    outlet.store(to);
 }
 
 void EnterPosted() {

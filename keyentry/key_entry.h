@@ -11,7 +11,7 @@
 // The host-call driver (moments/), at every one of those calls: BeginCall (for a wait, after
 // AdvanceClock: a wait's moment carries the clock at its end), then EnterPosted, then Drive; while
 // blocked for a key it moves the clock with SetClock and enters what arrives with EnterPosted.
-// Everything here but Post runs on the program's thread.
+// Everything here but Post and Press runs on the program's thread.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +62,14 @@ bool Enter(const Entry& entry);
 
 // Any thread: an entry from outside (a key event, a pad) to enter at the next moment.
 void Post(const Entry& entry);
+// Any thread: a key pressed on this machine, by any device (keyboard, pad, touch, a script): the
+// one way every host's devices press. Posted, or in a room handed to the room (SetPressOutlet),
+// which enters it for everyone through its stream.
+void Press(const Entry& entry);
+using PressOutlet = void (*)(const Entry& entry);
+// In a room: where Press hands keys (called on the devices' threads); nullptr: Post. Reset clears
+// it.
+void SetPressOutlet(PressOutlet outlet);
 // Enters, in the order posted, everything posted so far; while a replay plays (SetSource), drops
 // what was posted and enters instead the recorded entries due now.
 void EnterPosted();

@@ -1,5 +1,7 @@
 #include "net/client.h"
 
+#include <unistd.h>
+
 // Boost 1.74's asio uses std::exchange without including <utility> under C++20.
 #include <utility>
 
@@ -10,11 +12,12 @@
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
-
-#include "platform/devices/machine.h"
+#include <vector>
 
 namespace net::client {
 
@@ -27,6 +30,8 @@ using tcp = asio::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kSilenceLimit = std::chrono::seconds(10);
+constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
+constexpr const char* kRestartsVariable = "BRIM_JOIN_RESTARTS";
 
 double MsSinceEpoch(SteadyClock::time_point t) {
     return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
@@ -37,12 +42,18 @@ SteadyClock::time_point FromMs(double ms) {
         std::chrono::duration<double, std::milli>(ms)));
 }
 
-// What has come from the server, filled on the connection's thread, and the program's place in
-// it, on the program's: `live` under `mutex`.
-struct Stream {
+// What came from the server, handed from the connection's thread to the program's, which alone
+// gives it to the room's client: each message with when it came, then, once, the connection's end.
+struct Arrived {
+    std::string line;
+    double ms = 0;
+    bool lost = false;  // the connection ended; `line` says why
+};
+
+struct Inbox {
     std::mutex mutex;
     std::condition_variable changed;
-    live::Stream live;
+    std::vector<Arrived> arrived;
 };
 
 // The connection, on its own thread.
@@ -60,20 +71,18 @@ struct Connection {
     JoinOptions options;
 };
 
-Stream stream;
+Inbox inbox;
 std::unique_ptr<Connection> link;
 std::atomic<bool> interrupted{false};
-constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
+std::atomic<bool> keysGo{false};  // whether keys pressed here go to the server
 
-void Stop(State state, const std::string& text) {
+// The connection's thread: what came, for the program's.
+void Arrive(Arrived arrived) {
     {
-        std::lock_guard lock(stream.mutex);
-        if (stream.live.state == State::Connecting || stream.live.state == State::Live) {
-            stream.live.state = state;
-            stream.live.text = text;
-        }
+        std::lock_guard lock(inbox.mutex);
+        inbox.arrived.push_back(std::move(arrived));
     }
-    stream.changed.notify_all();
+    inbox.changed.notify_all();
 }
 
 void WriteNext();
@@ -93,6 +102,21 @@ void WriteNext() {
                          });
 }
 
+// Any thread: a line for the server.
+void Send(const std::string& line) {
+    if (link) asio::post(link->ioc, [line] { Queue(line); });
+}
+
+void CloseSocket() {
+    if (link)
+        asio::post(link->ioc, [] {
+            beast::error_code ignored;
+            beast::get_lowest_layer(link->ws).socket().shutdown(tcp::socket::shutdown_both,
+                                                                ignored);
+            beast::get_lowest_layer(link->ws).close();
+        });
+}
+
 void KeepRecordingLine(const std::string& line) {
     if (link->record == nullptr) return;
     if ((std::fputs(line.c_str(), link->record) < 0 || std::fputc('\n', link->record) < 0 ||
@@ -103,60 +127,45 @@ void KeepRecordingLine(const std::string& line) {
     }
 }
 
-// One message; false when it cannot be taken (the connection then ends).
-bool Take(const std::string& line) {
-    std::unique_lock lock(stream.mutex);
-    const live::Took took = live::Take(stream.live, line, MsSinceEpoch(SteadyClock::now()));
-    lock.unlock();
-    if (took.recordingLine) KeepRecordingLine(line);
-    if (!took.reply.empty()) Queue(took.reply);
-    stream.changed.notify_all();
-    return took.readable;
-}
-
 void Read() {
     link->ws.async_read(link->buffer, [](beast::error_code error, std::size_t) {
         if (error) {
-            Stop(State::Lost, error == websocket::error::closed ? "the server closed the connection"
-                                                                : "the connection to the server "
-                                                                  "broke (" +
-                                                                      error.message() + ")");
+            Arrive({.line = error == websocket::error::closed
+                                ? "the server closed the connection"
+                                : "the connection to the server broke (" + error.message() + ")",
+                    .lost = true});
             return;
         }
-        const std::string line = beast::buffers_to_string(link->buffer.data());
+        Arrive({.line = beast::buffers_to_string(link->buffer.data()),
+                .ms = MsSinceEpoch(SteadyClock::now())});
         link->buffer.consume(link->buffer.size());
-        if (!Take(line)) {
-            Stop(State::Lost, "the server sent a message this client cannot read");
-            beast::get_lowest_layer(link->ws).close();
-            return;
-        }
-        State state;
-        {
-            std::lock_guard lock(stream.mutex);
-            state = stream.live.state;
-        }
-        if (state == State::Live) Read();
+        Read();
     });
+}
+
+// The WebSocket opens on the room's path, so that a proxy in front of several servers can send
+// every client of a room to the same one.
+std::string RoomPath() {
+    return "/" + link->options.address.room;
 }
 
 void Connect() {
     const std::string where =
         link->options.address.host + ":" + std::to_string(link->options.address.port);
+    auto lost = [](const std::string& text) { Arrive({.line = text, .lost = true}); };
     link->resolver.async_resolve(
         link->options.address.host, std::to_string(link->options.address.port),
-        [where](beast::error_code error, tcp::resolver::results_type results) {
-            if (error) return Stop(State::Lost, "cannot find " + where + ": " + error.message());
+        [where, lost](beast::error_code error, const tcp::resolver::results_type& results) {
+            if (error) return lost("cannot find " + where + ": " + error.message());
             beast::get_lowest_layer(link->ws).expires_after(link->options.timeout);
             beast::get_lowest_layer(link->ws).async_connect(
-                results, [where](beast::error_code failed, const tcp::endpoint&) {
-                    if (failed)
-                        return Stop(State::Lost, "cannot reach " + where + ": " + failed.message());
+                results, [where, lost](beast::error_code failed, const tcp::endpoint&) {
+                    if (failed) return lost("cannot reach " + where + ": " + failed.message());
                     beast::get_lowest_layer(link->ws).socket().set_option(tcp::no_delay(true));
-                    link->ws.async_handshake(where, "/", [](beast::error_code refused) {
+                    link->ws.async_handshake(where, RoomPath(), [lost](beast::error_code refused) {
                         if (refused)
-                            return Stop(State::Lost,
-                                        "the server did not answer as a room server (" +
-                                            refused.message() + ")");
+                            return lost("the server did not answer as a room server (" +
+                                        refused.message() + ")");
                         beast::get_lowest_layer(link->ws).expires_never();
                         // A server that says nothing for this long is gone (a room streams
                         // many lines a second); WebSocket pings keep a quiet link known.
@@ -167,60 +176,103 @@ void Connect() {
                         link->ws.set_option(limits);
                         link->ws.read_message_max(kMaxServerMessage);
                         link->ws.text(true);
-                        Hello hello;
-                        hello.build = std::string(BuildId());
-                        hello.room = link->options.address.room;
-                        hello.name = link->options.name;
-                        hello.role = link->options.role;
-                        hello.seat = link->options.seat;
-                        hello.bots = link->options.bots;
-                        Queue(HelloLine(hello));
+                        Queue(room_client::HelloLine(link->options));
                         Read();
                     });
                 });
         });
 }
 
+// The room's client belongs to the program's thread; the window's main thread closes the
+// connection while that thread may still run, so each use of the client holds this.
+std::mutex clientSide;
+
+std::vector<Arrived> taken;  // under `clientSide`: what Deliver took, kept for its capacity
+
+// Under `clientSide`: gives the room's client what came.
+void Deliver() {
+    taken.clear();
+    {
+        std::lock_guard lock(inbox.mutex);
+        taken.swap(inbox.arrived);
+    }
+    if (!link) return;  // closed: what came no longer counts
+    for (const Arrived& arrived : taken) {
+        if (arrived.lost)
+            room_client::Lost(arrived.line);
+        else
+            room_client::Take(arrived.line, arrived.ms);
+    }
+    if (link->options.lobby != nullptr)
+        for (const std::string& line : room_client::NewLobbyLines())
+            link->options.lobby(line);
+    keysGo.store(room_client::Stream().state == live::State::Live &&
+                 room_client::GrantedRole() != Role::Watch);
+}
+
+// `use` of the room's client, once it has what came.
+template <typename Use>
+auto WithClient(Use use) {
+    std::lock_guard lock(clientSide);
+    Deliver();
+    return use();
+}
+
+// Waits until `done` (which uses the room's client), or `timeout` passed, or a signal came;
+// whether `done`.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::milliseconds timeout) {
+    const auto until = SteadyClock::now() + timeout;
+    for (;;) {
+        if (WithClient(done)) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
+        if (left.count() <= 0 || interrupted.load()) return false;
+        std::unique_lock lock(inbox.mutex);
+        inbox.changed.wait_for(lock, std::min(left, kInterruptCheck),
+                               [] { return !inbox.arrived.empty() || interrupted.load(); });
+    }
+}
+
+constexpr auto kForever = std::chrono::hours(24 * 365);
+
 [[noreturn]] void Stopped(bool restart) {
     throw StreamStopped{restart};
 }
 
-void EnterDue(const key_entry::Moment& now) {
-    std::vector<key_entry::Entry> due;
-    {
-        std::unique_lock lock(stream.mutex);
-        while (!stream.changed.wait_for(lock, kInterruptCheck, [&] {
-            return live::Covers(stream.live, now) || stream.live.state != State::Live ||
-                   interrupted.load();
-        })) {
-        }
-        if (!live::Covers(stream.live, now)) Stopped(false);
-        if (const auto mine = live::Disagreement(stream.live, now.call, pc::machine.video)) {
-            lock.unlock();
-            asio::post(link->ioc, [line = live::MismatchLine(now.call, *mine)] { Queue(line); });
+void ThrowIfStopped(room_client::Stop stop) {
+    switch (stop) {
+        case room_client::Stop::None:
+            return;
+        case room_client::Stop::Ended:
+            Stopped(false);
+        case room_client::Stop::Apart:
             Stopped(true);
-        }
-        live::TakeDue(stream.live, now, due);
     }
-    for (const key_entry::Entry& entry : due)
-        key_entry::Enter(entry);
 }
 
-std::optional<std::uint64_t> NextClockInCall(std::uint64_t call) {
-    std::lock_guard lock(stream.mutex);
-    return live::NextClockInCall(stream.live, call);
+// The key entry's source: waits until the stream covers the call, then enters its entries.
+void EnterDue(const key_entry::Moment& now) {
+    WaitUntil([&] { return room_client::Passes(now); }, kForever);
+    ThrowIfStopped(WithClient([&] {
+        room_client::EnterDue(now);
+        return room_client::Stopped();
+    }));
 }
 
 }  // namespace
 
+std::string DefaultName(Role role, int seat) {
+    const char* user = std::getenv("USER");
+    return room_client::DefaultName(user != nullptr ? user : "", role, seat,
+                                    static_cast<std::uint32_t>(::getpid()));
+}
+
 bool Join(const JoinOptions& options, std::string& error, bool* refused) {
     if (refused != nullptr) *refused = false;
-    {
-        std::lock_guard lock(stream.mutex);
-        if (link) {
-            error = "already joined";
-            return false;
-        }
+    if (link) {
+        error = "already joined";
+        return false;
     }
     link = std::make_unique<Connection>();
     link->options = options;
@@ -233,84 +285,76 @@ bool Join(const JoinOptions& options, std::string& error, bool* refused) {
             return false;
         }
     }
+    WithClient([] {
+        room_client::Begin({.send = &Send, .close = &CloseSocket, .keep = &KeepRecordingLine});
+    });
     link->work.emplace(link->ioc.get_executor());
     asio::post(link->ioc, Connect);
     link->thread = std::thread([] { link->ioc.run(); });
-    std::unique_lock lock(stream.mutex);
-    live::Stream& live = stream.live;
-    const bool answered = stream.changed.wait_for(
-        lock, options.timeout, [&] { return live.welcomed || live.state != State::Connecting; });
-    if (live.welcomed) return true;
-    if (!answered) {
-        live.state = State::Lost;
-        live.text =
-            "no answer from " + options.address.host + ":" + std::to_string(options.address.port);
+    const live::Stream& stream = room_client::Stream();
+    const bool answered =
+        WaitUntil([&] { return stream.welcomed || !room_client::Waiting(); }, options.timeout);
+    {
+        std::lock_guard lock(clientSide);
+        if (stream.welcomed) return true;
+        if (!answered)
+            room_client::Lost("no answer from " + options.address.host + ":" +
+                              std::to_string(options.address.port));
+        error = stream.state == live::State::Refused ? RefusalSentence(stream.text) : stream.text;
+        if (refused != nullptr) *refused = stream.state == live::State::Refused;
     }
-    error = live.state == State::Refused ? "the server refused: " + live.text : live.text;
-    if (refused != nullptr) *refused = live.state == State::Refused;
-    lock.unlock();
     Close(std::chrono::milliseconds(0));
     return false;
 }
 
-bool WaitForHeader(recording::Header& header, std::string& error) {
-    std::unique_lock lock(stream.mutex);
-    live::Stream& live = stream.live;
-    stream.changed.wait(lock, [&] {
-        return live.headerDone || (live.state != State::Live && live.state != State::Ended);
+Welcome Welcomed() {
+    return WithClient([] {
+        const live::Stream& stream = room_client::Stream();
+        return Welcome{stream.role, stream.seat, stream.owner, stream.token};
     });
-    if (!live.headerDone && live.state == State::Ended) live::FinishHeader(live);
-    if (!live.headerDone) {
-        error =
-            live.text.empty() ? "the stream ended before the room's recording began" : live.text;
-        return false;
-    }
-    header = live.header;
-    return true;
+}
+
+bool WaitForHeader(recording::Header& header, std::string& error) {
+    WaitUntil(&room_client::Answered, kForever);
+    return WithClient([&] {
+        bool refused = false;
+        return room_client::Header(header, error, refused);
+    });
 }
 
 void InstallSource() {
-    {
-        std::lock_guard lock(stream.mutex);
-        live::Rewind(stream.live);
-    }
-    key_entry::SetSource({.enterDue = &EnterDue, .nextClockInCall = &NextClockInCall});
+    WithClient([] { room_client::InstallSource(&EnterDue); });
+    key_entry::SetPressOutlet(&SendKey);
 }
 
 void SendKey(const key_entry::Entry& entry) {
-    if (!link) return;
-    {
-        std::lock_guard lock(stream.mutex);
-        if (stream.live.state != State::Live || stream.live.role == Role::Watch) return;
-    }
-    asio::post(link->ioc, [line = KeyLine(entry)] { Queue(line); });
+    if (keysGo.load()) Send(KeyLine(entry));
 }
 
 BlockStep WaitInBlock(std::uint64_t call, std::uint64_t clockMs,
                       std::chrono::milliseconds timeout) {
-    std::unique_lock lock(stream.mutex);
-    const live::Stream& live = stream.live;
-    live::BlockStep step;
-    stream.changed.wait_for(lock, timeout, [&] {
-        step = live::InBlock(live, call, clockMs);
-        return step.kind != live::BlockStep::Kind::None || live.state != State::Live;
-    });
-    if (step.kind == live::BlockStep::Kind::Entry) return {BlockStep::Kind::Entry, step.clockMs};
-    // The server passed this block with no entry for it: this program is not the server's.
-    if (step.kind == live::BlockStep::Kind::Apart) Stopped(true);
-    if (live.state != State::Live) Stopped(false);
-    return {BlockStep::Kind::Clock, std::max(clockMs, live.covered.clockMs)};
+    using Kind = room_client::BlockStep::Kind;
+    room_client::BlockStep step;
+    WaitUntil(
+        [&] {
+            step = room_client::InBlock(call, clockMs);
+            return step.kind != Kind::None;
+        },
+        timeout);
+    if (step.kind == Kind::None)
+        step = WithClient([&] { return room_client::InBlock(call, clockMs, true); });
+    if (step.kind == Kind::Stop) ThrowIfStopped(WithClient(&room_client::Stopped));
+    return {step.clockMs};
 }
 
 bool FastForwarding(std::uint64_t clockMs) {
-    std::lock_guard lock(stream.mutex);
-    return live::FastForwarding(stream.live, clockMs);
+    return WithClient([&] { return room_client::FastForwarding(clockMs); });
 }
 
 SteadyClock::time_point PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms,
                                         SteadyClock::time_point previous) {
-    std::lock_guard lock(stream.mutex);
-    return FromMs(live::PlayoutDeadline(stream.live, clockMs, ms, MsSinceEpoch(previous)));
+    return FromMs(WithClient(
+        [&] { return room_client::PlayoutDeadline(clockMs, ms, MsSinceEpoch(previous)); }));
 }
 
 void Interrupt() {
@@ -318,21 +362,27 @@ void Interrupt() {
 }
 
 std::string StateText() {
-    std::lock_guard lock(stream.mutex);
-    return stream.live.text;
+    return WithClient([] { return room_client::Stream().text; });
 }
 
 Role GrantedRole() {
-    std::lock_guard lock(stream.mutex);
-    return stream.live.role;
+    return WithClient(&room_client::GrantedRole);
+}
+
+bool MayStartAgain() {
+    const char* before = std::getenv(kRestartsVariable);
+    const int restarts = before != nullptr ? std::atoi(before) : 0;
+    if (restarts >= room_client::kMostRestarts) return false;
+    ::setenv(kRestartsVariable, std::to_string(restarts + 1).c_str(), 1);
+    return true;
 }
 
 bool Close(std::chrono::milliseconds timeout) {
     if (!link) return true;
-    {
-        std::unique_lock lock(stream.mutex);
-        stream.changed.wait_for(lock, timeout, [] { return stream.live.state != State::Live; });
-    }
+    WaitUntil([] { return room_client::Stream().state != live::State::Live; }, timeout);
+    keysGo.store(false);
+    std::lock_guard lock(clientSide);
+    Deliver();  // what came so far, into the recording
     asio::post(link->ioc, [] {
         beast::error_code ignored;
         beast::get_lowest_layer(link->ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -343,6 +393,10 @@ bool Close(std::chrono::milliseconds timeout) {
         link->ioc.stop();
     });
     link->thread.join();
+    {
+        std::lock_guard cleared(inbox.mutex);
+        inbox.arrived.clear();
+    }
     bool ok = !link->recordFailed;
     if (link->record != nullptr && std::fclose(link->record) != 0) ok = false;
     link.reset();

@@ -1,23 +1,22 @@
-// Joining a room: the connection to the server and the live replay of its stream, for any
-// desktop host (brimvolt-headless, the window).
+// Joining a room from a desktop host (brimvolt-headless, the window): the room's client
+// (net/room_client.h) over a WebSocket of Boost.Beast.
 //
 // A host joins before it runs the program:
 //
 //   net::client::Join(options, error)           // connect, hello, welcome (or a refusal)
 //   net::client::WaitForHeader(header, error)   // the room's recording header: clock, cpu, seats
-//   moments::Reset(...); moments::JoinSession(header);   // the room's start and processor
+//   key_entry::Reset(); key_entry::SetStartTimeOfDay(header.startHundredths);
 //   net::client::InstallSource();               // the stream becomes the key entry's source
 //   RunProgram();
 //
 // and at its host calls does what it does for a replay (BeginCall, EnterPosted, ...): EnterPosted
 // then blocks until the stream covers the call, and enters its entries exactly there. Blocked for
-// a key, it asks WaitInBlock what comes next. Keys the player presses go to the server with
-// SendKey; they come back in the stream like everyone else's. A host that shows pictures asks
-// PlayoutDeadline when a wait should end (the jitter buffer), or whether to fast-forward.
+// a key, it asks WaitInBlock what comes next. Keys pressed here (key_entry::Press, or SendKey) go
+// to the server; they come back in the stream like everyone else's. A host that shows pictures
+// asks PlayoutDeadline when a wait should end (the jitter buffer), or whether to fast-forward.
 //
-// The connection runs on a thread of its own; everything but SendKey, State and Close belongs to
-// the program's thread. What the stream holds and what it decides (its checks, the jitter buffer)
-// is net/live_replay.h's, which the page's client shares.
+// The connection runs on a thread of its own, which only hands what came to the program's thread;
+// everything but SendKey and Interrupt belongs to the program's thread.
 #pragma once
 
 #include <chrono>
@@ -27,23 +26,34 @@
 
 #include "net/live_replay.h"
 #include "net/protocol.h"
+#include "net/room_client.h"
 #include "recording/recording.h"
 
 namespace net::client {
 
-struct JoinOptions {
-    Address address;
-    std::string name;  // a seat and the ownership come back to the same name
-    Role role = Role::Player;
-    int seat = 0;                      // 1 to 4 with Role::Seat
-    std::vector<seats::BotSeat> bots;  // seated by the room's maker only
-    std::string recordPath;            // the stream's recording, written as it comes ("": none)
+struct JoinOptions : room_client::JoinOptions {
+    std::string recordPath;  // the stream's recording, written as it comes ("": none)
     std::chrono::milliseconds timeout{10000};  // to connect and be welcomed
+    // The lobby's lines (room_client::NewLobbyLines) as they come, on the program's thread.
+    void (*lobby)(const std::string& line) = nullptr;
 };
+
+// The name of a client given none: the login name's (room_client::DefaultName), tagged with this
+// process's id, which a restart keeps.
+std::string DefaultName(Role role, int seat);
 
 // Connects, says hello and waits for the welcome. False with `error` (a sentence for the player)
 // when the server cannot be reached or refuses; `refused` tells which.
 bool Join(const JoinOptions& options, std::string& error, bool* refused = nullptr);
+
+// What the welcome granted: the role, the seat, the ownership and the seat's token.
+struct Welcome {
+    Role role = Role::Player;
+    int seat = 0;
+    bool owner = false;
+    std::string token;
+};
+Welcome Welcomed();
 
 // Waits for the room's recording header (it comes first); false when the stream ended first.
 bool WaitForHeader(recording::Header& header, std::string& error);
@@ -51,16 +61,15 @@ bool WaitForHeader(recording::Header& header, std::string& error);
 // The live replay as the key entry's source (after key_entry::Reset), from the stream's start.
 void InstallSource();
 
-// Any thread: a key press for the server.
+// Any thread: a key press for the server (nothing for a spectator). After InstallSource,
+// key_entry::Press sends here.
 void SendKey(const key_entry::Entry& entry);
 
 // Blocked for a key at `call`, the clock at `clockMs`: waits up to `timeout` for the stream. The
 // host then moves the clock to the step's (SetClock) and calls EnterPosted. Throws StreamStopped
 // when the stream has ended or cannot go on.
 struct BlockStep {
-    enum class Kind : std::uint8_t { Entry, Clock };
-    Kind kind = Kind::Clock;
-    std::uint64_t clockMs = 0;  // Entry: the next entry's clock; Clock: the server's clock now
+    std::uint64_t clockMs = 0;  // the next entry's clock, or the server's clock now
 };
 BlockStep WaitInBlock(std::uint64_t call, std::uint64_t clockMs, std::chrono::milliseconds timeout);
 
@@ -71,8 +80,7 @@ bool FastForwarding(std::uint64_t clockMs);
 std::chrono::steady_clock::time_point PlayoutDeadline(
     std::uint64_t clockMs, std::uint32_t ms, std::chrono::steady_clock::time_point previous);
 
-// Where the connection stands, in words: why the server refused us or went away.
-using State = live::State;
+// Why the connection stopped: the server's words when it refused us, or why it went away.
 std::string StateText();
 // The client's role as the server granted it.
 Role GrantedRole();
@@ -83,6 +91,10 @@ Role GrantedRole();
 struct StreamStopped {
     bool restart = false;
 };
+
+// After a StreamStopped with `restart`: whether this process may start again (it counts its
+// restarts in its environment, which an exec keeps); false after room_client::kMostRestarts.
+bool MayStartAgain();
 
 // From a signal handler: the program's thread stops waiting for the stream (StreamStopped).
 void Interrupt();

@@ -108,6 +108,7 @@ Took Take(Stream& stream, const std::string& line, double nowMs) {
             stream.role = m->role;
             stream.seat = m->seat;
             stream.token = m->token;
+            stream.owner = m->owner;
             break;
         case Kind::Presence:
             stream.presence = *m;
@@ -216,6 +217,7 @@ double PlayoutDeadline(const Stream& stream, std::uint64_t clockMs, std::uint32_
         std::min(KthSmallest(offsets, offsets.size() * 95 / 100) + kJitterMarginMs, kMaxJitterMs);
     const double target = floor + static_cast<double>(clockMs) + jitter;
     // Behind the schedule, at most double speed: never a burst of ticks.
+    // NOLINTNEXTLINE(bugprone-integer-division): half a tick, in whole milliseconds
     return std::max(target, previousMs + static_cast<double>(ms / 2));
 }
 

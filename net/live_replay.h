@@ -44,8 +44,9 @@ struct Stream {
     int endCode = 0;
     Role role = Role::Player;
     int seat = 0;
-    std::string
-        token;  // the seat's, from the welcome: a new connection takes the seat back with it
+    bool owner = false;  // the welcome's
+    // The seat's token, from the welcome: a new connection takes the seat back with it.
+    std::string token;
     // The lobby: who is in the room (the latest `presence`, when one came) and what they said
     // (the latest chat lines, `chats` counting all that came).
     bool anyPresence = false;

@@ -15,6 +15,8 @@ namespace cp850 {
 
 // The Unicode character that each byte shows on a PC screen. Bytes 0 to 31 and 127 show the
 // PC's graphic symbols (0 is blank).
+// Eight bytes a line, two lines a row of the code page.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kUnicode = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -49,6 +51,7 @@ inline constexpr std::array<char32_t, 256> kUnicode = {
     0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // The byte for a Unicode character, or -1 when the code page has none. Byte 0 is never returned
 // for a character other than U+0000; bytes 1 to 31 map back from their graphic symbols and from

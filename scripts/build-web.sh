@@ -69,7 +69,7 @@ done
 sizes=$(for wasm in "$site"/*.wasm; do printf '"%s": %s, ' "$(basename "$wasm")" "$(stat -c %s "$wasm")"; done)
 sed "s|/\*@SIZES@\*/|$sizes|" hosts/browser/site/loading.js >build-web/loading.js
 minify build-web/loading.js --outfile="$site/loading.js"
-for script in gamepads online; do
+for script in gamepads online directory; do
   minify "hosts/browser/site/$script.js" --outfile="$site/$script.js"
 done
 minify hosts/browser/site/page.css --outfile=build-web/page.css

@@ -54,14 +54,4 @@ void ShowVideo(bool cursorOn);
 // The same, in the cursor's present phase.
 void ShowVideoNow();
 
-// --- Keys (key_codes.cpp).
-
-struct PcKey {
-    std::uint8_t scanCode;  // set 1
-    pc::KeyBlock block;
-};
-
-// The PC key at a KeyboardEvent.code ("KeyA", "ArrowUp", "Numpad5"...), if the PC has it.
-std::optional<PcKey> PcKeyForCode(std::string_view code);
-
 }  // namespace browser

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "hosts/browser/gamepads.h"
-#include "hosts/browser/online.h"
 #include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "seats/arena_view.h"
@@ -19,7 +18,7 @@ seats::Pads pads;
 // Returns whether a key was posted, so that the page wakes a program waiting for one.
 int Post(const std::optional<key_entry::Entry>& entry) {
     if (!entry) return 0;
-    browser::online::Press(*entry);
+    key_entry::Press(*entry);
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "keyentry/key_entry.h"
 #include "moments/moments.h"
 #include "moments/session.h"
+#include "platform/devices/key_positions.h"
 #include "recording/player.h"
 #include "recording/recording.h"
 #include "recording/writer.h"
@@ -60,22 +61,22 @@ EMSCRIPTEN_KEEPALIVE char* brimvolt_key_code() {
 EMSCRIPTEN_KEEPALIVE int brimvolt_key_down(unsigned modifiers) {
     const std::string_view code(keyCode, strnlen(keyCode, sizeof keyCode));
     if ((modifiers & pc::kCtrl) && (code == "Pause" || code == "ScrollLock")) {
-        browser::online::Press({.ctrlBreak = true});
+        key_entry::Press({.ctrlBreak = true});
         return 1;
     }
-    const auto pcKey = browser::PcKeyForCode(code);
+    const auto pcKey = pc::KeyAtCode(code);
     if (!pcKey) return 0;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, modifiers);
-    if (bios) browser::online::Press({.key = *bios});  // a full buffer drops it, as on a PC
+    if (bios) key_entry::Press({.key = *bios});  // a full buffer drops it, as on a PC
     return 1;
 }
 
 // The key with scan code `scanCode` (set 1; `grey`: a grey cursor key), pressed on the page's own
-// buttons: the same entry as the keyboard's key.
+// buttons (touch): the same entry as the keyboard's key, which in a room goes to the room.
 EMSCRIPTEN_KEEPALIVE void brimvolt_press(int scanCode, int grey) {
     const auto block = grey ? pc::KeyBlock::Grey : pc::KeyBlock::Main;
     const auto bios = pc::TranslateKey(static_cast<std::uint8_t>(scanCode), block, 0);
-    if (bios) key_entry::Post({.key = *bios});
+    if (bios) key_entry::Press({.key = *bios});
 }
 
 // Whether a replay has entered every recorded key.
@@ -196,8 +197,7 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
         browser::PageExited(2);
         browser::PagePark();
     }
-    if (join.name.empty())
-        join.name = join.role == net::Role::Seat ? "seat-" + std::to_string(join.seat) : "player";
+    if (join.name.empty()) join.name = browser::online::DefaultName(join.role, join.seat);
     join.bots = seatOptions.bots;  // seated by the server, when this page makes the room
     moments::Reset(moments::Timing::RealTime);
     recording::Header header;

@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-#include "net/live_replay.h"
-#include "platform/devices/machine.h"
+#include "net/room_client.h"
 
 namespace browser::online {
 
@@ -14,20 +13,17 @@ namespace {
 
 constexpr double kJoinTimeoutMs = 10000;
 
-using net::live::State;
+namespace room = net::room_client;
 
-// The connection; the stream that came through it is filled by the socket's callbacks while the
-// program is suspended.
+// The connection; the room's client takes what comes through it in the socket's callbacks, while
+// the program is suspended.
 struct Link {
     EMSCRIPTEN_WEBSOCKET_T socket = 0;
     bool joined = false;
     std::string hello;
-    bool apart = false;  // the picture disagreed with the room's
 };
 
 Link link;
-net::live::Stream stream;
-std::vector<key_entry::Entry> due;
 
 // clang-format off
 EM_JS(int, page_is_secure, (), {
@@ -47,13 +43,9 @@ EM_JS(void, page_stream_changed, (), {
     if (Module.streamWaiter) Module.streamWaiter();
 });
 
-EM_JS(void, page_log, (const char* text), {
-    console.warn(UTF8ToString(text));
-});
-
-// The page starts the program afresh, unless it has done so too often; 0 then.
-EM_JS(int, page_start_again, (), {
-    return Module.page.startAgain() ? 1 : 0;
+// The page starts the program afresh, unless it has done so `most` times already; 0 then.
+EM_JS(int, page_start_again, (int most), {
+    return Module.page.startAgain(most) ? 1 : 0;
 });
 // clang-format on
 
@@ -67,15 +59,7 @@ void Send(const std::string& line) {
         emscripten_websocket_send_utf8_text(link.socket, line.c_str());
 }
 
-void Stop(State state, const std::string& text) {
-    if (stream.state == State::Connecting || stream.state == State::Live) {
-        stream.state = state;
-        stream.text = text;
-    }
-}
-
-void Unreadable() {
-    Stop(State::Lost, "the server sent a message this page cannot read");
+void CloseUnreadable() {
     // A page may close only with 1000 or a code of 3000 and up: any other throws, and the
     // program would never hear that the stream stopped.
     emscripten_websocket_close(link.socket, 4002, "unreadable");
@@ -88,73 +72,46 @@ EM_BOOL Opened(int, const EmscriptenWebSocketOpenEvent*, void*) {
 
 EM_BOOL Message(int, const EmscriptenWebSocketMessageEvent* event, void*) {
     if (!event->isText || event->numBytes > net::kMaxServerMessage + 1) {
-        Unreadable();
+        room::Lost("the server sent a message this client cannot read");
+        CloseUnreadable();
     } else {
         const auto* bytes = reinterpret_cast<const char*>(event->data);
-        const std::string line(bytes, strnlen(bytes, event->numBytes));
-        const net::live::Took took = net::live::Take(stream, line, emscripten_get_now());
-        if (!took.reply.empty()) Send(took.reply);
-        if (!took.readable) Unreadable();
+        room::Take(std::string(bytes, strnlen(bytes, event->numBytes)), emscripten_get_now());
     }
     page_stream_changed();
     return EM_TRUE;
 }
 
 EM_BOOL Closed(int, const EmscriptenWebSocketCloseEvent*, void*) {
-    Stop(State::Lost, "the server closed the connection");
+    room::Lost("the server closed the connection");
     page_stream_changed();
     return EM_TRUE;
 }
 
 EM_BOOL Failed(int, const EmscriptenWebSocketErrorEvent*, void*) {
-    Stop(State::Lost, "the connection to the server failed");
+    room::Lost("the connection to the server failed");
     page_stream_changed();
     return EM_TRUE;
 }
 
-void EnterDue(const key_entry::Moment& now) {
-    if (link.apart) return;
-    if (const auto mine = net::live::Disagreement(stream, now.call, pc::machine.video)) {
-        Send(net::live::MismatchLine(now.call, *mine));
-        page_log(
-            ("brimvolt: the picture differs from the room's at call " + std::to_string(now.call))
-                .c_str());
-        link.apart = true;  // the host starts again before the program goes on
-        return;
-    }
-    due.clear();
-    net::live::TakeDue(stream, now, due);
-    for (const key_entry::Entry& entry : due)
-        key_entry::Enter(entry);
-}
-
-std::optional<std::uint64_t> NextClockInCall(std::uint64_t call) {
-    return net::live::NextClockInCall(stream, call);
-}
-
-bool Waiting() {
-    return stream.state == State::Connecting || stream.state == State::Live;
-}
-
 }  // namespace
+
+std::string DefaultName(net::Role role, int seat) {
+    // The page has no login: a number of its own tells two pages apart.
+    const auto tag = static_cast<std::uint32_t>(emscripten_random() * 1e9);
+    return room::DefaultName("", role, seat, tag);
+}
 
 bool Join(const JoinOptions& options, recording::Header& header, std::string& error,
           bool& refused) {
     refused = false;
-    net::Hello hello;
-    hello.build = std::string(net::BuildId());
-    hello.room = options.address.room;
-    hello.name = options.name;
-    hello.role = options.role;
-    hello.seat = options.seat;
-    hello.bots = options.bots;
-    stream = net::live::Stream{};
-    link = Link{.joined = true, .hello = net::HelloLine(hello)};
+    room::Begin({.send = &Send, .close = &CloseUnreadable});
+    link = Link{.joined = true, .hello = room::HelloLine(options)};
     const std::string where = options.address.host + ":" + std::to_string(options.address.port);
     const bool bracketed = options.address.host.find(':') != std::string::npos;
     const std::string url = std::string(page_is_secure() ? "wss://" : "ws://") +
                             (bracketed ? "[" + options.address.host + "]" : options.address.host) +
-                            ":" + std::to_string(options.address.port) + "/";
+                            ":" + std::to_string(options.address.port) + "/" + options.address.room;
     EmscriptenWebSocketCreateAttributes attributes;
     emscripten_websocket_init_create_attributes(&attributes);
     attributes.url = url.c_str();
@@ -170,93 +127,64 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
     emscripten_websocket_set_onerror_callback(link.socket, nullptr, Failed);
 
     const double until = emscripten_get_now() + kJoinTimeoutMs;
-    while (!stream.headerDone && Waiting() && emscripten_get_now() < until)
+    while (!room::Answered() && emscripten_get_now() < until)
         page_await_stream(until - emscripten_get_now());
-    if (!stream.headerDone && stream.state == State::Ended) net::live::FinishHeader(stream);
-    if (stream.headerDone) {
-        header = stream.header;
-        return true;
-    }
-    if (stream.state == State::Connecting) Stop(State::Lost, "no answer from " + where);
-    refused = stream.refused;
-    error = refused               ? StoppedText()
-            : stream.text.empty() ? "the stream ended before the room's recording began"
-                                  : stream.text + " (" + where + ")";
+    if (!room::Answered()) room::Lost("no answer from " + where);
+    if (room::Header(header, error, refused)) return true;
+    if (!refused) error += " (" + where + ")";
     emscripten_websocket_close(link.socket, 1000, "");
     return false;
 }
 
 void InstallSource() {
-    net::live::Rewind(stream);
-    key_entry::SetSource({.enterDue = &EnterDue, .nextClockInCall = &NextClockInCall});
+    room::InstallSource();
 }
 
 bool Joined() {
     return link.joined;
 }
 
-void Press(const key_entry::Entry& entry) {
-    if (!Joined()) {
-        key_entry::Post(entry);
-        return;
-    }
-    if (stream.state == State::Live && stream.role != net::Role::Watch) Send(net::KeyLine(entry));
-}
-
 bool AwaitCovered(const key_entry::Moment& now) {
-    while (!net::live::Covers(stream, now) && Waiting())
+    while (!room::Passes(now))
         page_await_stream(1000);
-    return net::live::Covers(stream, now) || stream.state == State::Ended;
+    return net::live::Covers(room::Stream(), now);
 }
 
 bool FastForwarding(std::uint64_t clockMs) {
-    return net::live::FastForwarding(stream, clockMs);
+    return room::FastForwarding(clockMs);
 }
 
 double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousMs) {
-    return net::live::PlayoutDeadline(stream, clockMs, ms, previousMs);
+    return room::PlayoutDeadline(clockMs, ms, previousMs);
 }
 
 bool AwaitInBlock(std::uint64_t call, std::uint64_t clockMs, std::uint64_t& nextClockMs) {
-    using Kind = net::live::BlockStep::Kind;
     for (;;) {
-        const net::live::BlockStep step = net::live::InBlock(stream, call, clockMs);
-        switch (step.kind) {
-            case Kind::Entry:
-                nextClockMs = std::max(clockMs, step.clockMs);
-                return true;
-            case Kind::Clock:
-                nextClockMs = step.clockMs;
-                return true;
-            case Kind::Apart:
-                link.apart = true;
-                return false;
-            case Kind::None:
-                break;
+        const room::BlockStep step = room::InBlock(call, clockMs);
+        if (step.kind == room::BlockStep::Kind::Clock) {
+            nextClockMs = step.clockMs;
+            return true;
         }
-        if (!Waiting()) return false;
+        if (step.kind == room::BlockStep::Kind::Stop) return false;
         page_await_stream(1000);
     }
 }
 
 bool Apart() {
-    return link.apart;
+    return room::Stopped() == room::Stop::Apart;
 }
 
 bool StartAgain() {
     emscripten_websocket_close(link.socket, 1000, "");
-    return page_start_again() != 0;
+    return page_start_again(room::kMostRestarts) != 0;
 }
 
 int StoppedStatus() {
-    return stream.refused ? net::kStatusRefused : net::kStatusServerGone;
+    return room::StoppedStatus();
 }
 
 std::string StoppedText() {
-    if (stream.state == State::Ended)
-        return "the room's program ended (exit code " + std::to_string(stream.endCode) + ")";
-    if (stream.refused) return "the server refused: " + stream.text;
-    return stream.text.empty() ? "the stream stopped" : stream.text;
+    return room::StoppedText();
 }
 
 }  // namespace browser::online

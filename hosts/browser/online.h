@@ -1,9 +1,11 @@
-// Online play in the page: the page joins a room of brimvolt-server through the browser's
-// WebSocket and its program runs as a live replay of the room's stream (docs/network-protocol.md),
-// as a window's does. Keys the player presses go to the server and come back in the stream.
+// Online play in the page: the room's client (net/room_client.h) over the browser's WebSocket. The
+// page joins a room of brimvolt-server and its program runs as a live replay of the room's stream
+// (docs/network-protocol.md), as a window's does. Keys the player presses (key_entry::Press) go to
+// the server and come back in the stream.
 //
 // The program's thread is the page's: where a desktop client blocks for the stream, the page's
-// program suspends until a message comes.
+// program suspends until a message comes. It suspends only in these functions, called straight
+// from the host calls, never through a pointer (the page's ASYNCIFY build needs that).
 #pragma once
 
 #include <cstdint>
@@ -11,19 +13,15 @@
 #include <vector>
 
 #include "keyentry/key_entry.h"
-#include "net/protocol.h"
+#include "net/room_client.h"
 #include "recording/recording.h"
-#include "seats/seating.h"
 
 namespace browser::online {
 
-struct JoinOptions {
-    net::Address address;
-    std::string name;
-    net::Role role = net::Role::Player;
-    int seat = 0;                      // 1 to 4 with Role::Seat
-    std::vector<seats::BotSeat> bots;  // seated when this hello makes the room
-};
+using JoinOptions = net::room_client::JoinOptions;
+
+// The name of a page given none (net::room_client::DefaultName).
+std::string DefaultName(net::Role role, int seat);
 
 // Connects, says hello and waits for the welcome and the room's recording header. False with
 // `error` (a sentence for the player) when the server cannot be reached, refuses or goes away;
@@ -33,10 +31,7 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
 void InstallSource();
 bool Joined();
 
-// A key the player pressed: to the server when joined, else into the keyboard as usual.
-void Press(const key_entry::Entry& entry);
-
-// At a host call of `now`: suspends until the stream has covered it (false: the stream ended
+// At a host call of `now`: suspends until the stream has covered it (false: the stream stopped
 // first, the program stops).
 bool AwaitCovered(const key_entry::Moment& now);
 // Whether the program is so far behind the stream's edge that it should not wait.

@@ -24,7 +24,7 @@ const std::filesystem::path& DataFolder() {
 std::filesystem::path DataFolderFor(const std::filesystem::path& executable) {
     // BRIM_DATA_FROM_BIN is the data folder relative to the folder the executables are
     // installed in ("../share/brimvolt" for the usual layout), so any prefix works.
-    const std::filesystem::path folder =
+    std::filesystem::path folder =
         (executable.parent_path() / BRIM_DATA_FROM_BIN).lexically_normal();
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) return folder;

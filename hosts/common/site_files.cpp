@@ -143,7 +143,7 @@ std::filesystem::path DefaultSite(const std::filesystem::path& executable) {
     const std::filesystem::path data = desktop::DataFolderFor(executable);
     if (!data.empty() && std::filesystem::is_regular_file(data / "site" / "index.html", error))
         return data / "site";
-    const std::filesystem::path built = BRIM_BUILT_SITE;
+    std::filesystem::path built = BRIM_BUILT_SITE;
     if (std::filesystem::is_regular_file(built / "index.html", error)) return built;
     return {};
 }

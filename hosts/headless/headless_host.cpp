@@ -43,12 +43,13 @@ void StopIfInterrupted() {
     if (interruptSignal != 0) throw ProgramEnded{128 + interruptSignal};
 }
 
-// A key enters here, or, in a room, goes to the server, which enters it for everyone.
+// The script presses its keys as any device does (in a room they go to the server); among a
+// recording's own lines, which a replay enters in place of anything pressed, they enter at once.
 void Press(const key_entry::Entry& entry) {
-    if (runner.options.joined)
-        net::client::SendKey(entry);
-    else
+    if (key_entry::Replaying() && !runner.options.joined)
         key_entry::Enter(entry);
+    else
+        key_entry::Press(entry);
 }
 
 void Carry(const ScriptEvent& event) {

@@ -25,7 +25,7 @@ const char* FirstMissing(const std::filesystem::path& folder) {
 
 std::filesystem::path DataFolder(const std::filesystem::path& executable,
                                  const std::filesystem::path& workingDir, std::string& missing) {
-    const std::filesystem::path installed = desktop::DataFolderFor(executable);
+    std::filesystem::path installed = desktop::DataFolderFor(executable);
     // An installed copy reads from its own data folder only.
     const std::array<std::filesystem::path, 2> built = {workingDir, executable.parent_path()};
     if (!installed.empty()) {

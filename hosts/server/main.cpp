@@ -16,6 +16,7 @@
 #include "hosts/common/usage.h"
 #include "hosts/server/data_folder.h"
 #include "hosts/server/room.h"
+#include "net/directory/directory.h"
 #include "net/protocol.h"
 #include "net/server/server.h"
 #include "seats/seat_options.h"
@@ -26,7 +27,9 @@ namespace {
 
 constexpr const char* kSynopsis =
     "brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
-    "                       [--max-backlog BYTES] [--site DIR | --no-site]";
+    "                       [--max-backlog BYTES] [--site DIR | --no-site]\n"
+    "                       [--redis HOST:PORT | --redis SOCKET] [--public-address HOST:PORT]\n"
+    "                       [--redis-refresh SECONDS]";
 
 constexpr desktop::UsageLine kOptionLines[] = {
     {"--listen ADDR:PORT", "the address to serve on (default 0.0.0.0:8787; port 0: any free"},
@@ -38,6 +41,14 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"", "server closes it (default 4194304, at least 4096)"},
     {"--site DIR", "serve the web page from DIR (default: the installed or built page)"},
     {"--no-site", "serve no web page, rooms only"},
+    {"--redis HOST:PORT", "keep this server's rooms in the room directory of the Redis at"},
+    {"", "HOST:PORT (or at the unix socket SOCKET, a path from /); GET /rooms"},
+    {"", "then lists the rooms of every server there (default: none, this"},
+    {"", "server's own rooms)"},
+    {"--public-address HOST:PORT", "how clients reach this server, as the directory names it"},
+    {"", "(default: this machine's name and the port)"},
+    {"--redis-refresh SECONDS", "how often the rooms are written to the directory; each entry"},
+    {"", "lives three times as long unless written again (default 5)"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };
@@ -114,7 +125,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout" &&
-            arg != "--max-backlog" && arg != "--site")
+            arg != "--max-backlog" && arg != "--site" && arg != "--redis" &&
+            arg != "--public-address" && arg != "--redis-refresh")
             return Fail("unknown option " + arg);
         if (i + 1 >= argc) return Fail("missing value for " + arg);
         const std::string value = argv[++i];
@@ -145,6 +157,22 @@ int main(int argc, char** argv) {
                 bytes > (1ULL << 32))
                 return Fail("--max-backlog takes bytes, 4096 to 4294967296");
             options.maxBacklog = static_cast<std::size_t>(bytes);
+        } else if (arg == "--redis") {
+            if (!net::directory::ValidStoreAddress(value))
+                return Fail("--redis takes HOST:PORT or a unix socket's path starting with /");
+            if (!net::directory::StoreAvailable())
+                return Fail("--redis: this build has no Redis client (libhiredis-dev)");
+            options.redis = value;
+        } else if (arg == "--public-address") {
+            if (!net::directory::IsServerAddress(value))
+                return Fail("--public-address takes HOST or HOST:PORT");
+            options.publicAddress = value;
+        } else if (arg == "--redis-refresh") {
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != 0 || !(seconds >= 0.1) || seconds > 3600)
+                return Fail("--redis-refresh takes seconds, 0.1 to 3600");
+            options.directoryPeriod = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
         }
     }
     std::error_code noDir;

@@ -40,17 +40,12 @@ seats::PadButton ButtonOf(Uint8 button) {
     }
 }
 
-KeySink sink = &key_entry::Post;
-
+// A pad's key, as every device's: into the keyboard entry, or in a room to the server.
 void Post(const std::optional<key_entry::Entry>& entry) {
-    if (entry) sink(*entry);
+    if (entry) key_entry::Press(*entry);
 }
 
 }  // namespace
-
-void SetPadKeySink(KeySink newSink) {
-    sink = newSink;
-}
 
 void SetUpGamepads(const seats::SeatOptions& options) {
     seats::SetUpPads(gamepads.seats, options);

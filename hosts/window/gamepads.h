@@ -17,10 +17,6 @@ void SetUpGamepads(const seats::SeatOptions& options);
 // from the menus. False for any other event.
 bool HandleGamepadEvent(const SDL_Event& event, const pc::Video& shown);
 
-// Where the pads' keys go: the key entry (the default), or elsewhere (a room's server).
-using KeySink = void (*)(const key_entry::Entry& entry);
-void SetPadKeySink(KeySink sink);
-
 // Closes every controller still open.
 void CloseGamepads();
 

@@ -1,4 +1,5 @@
-// From SDL's key events to the PC keyboard: which key of a PC keyboard an SDL key is.
+// From SDL's key events to the PC keyboard: its modifiers and Ctrl+Break. Which PC key an SDL key
+// is comes from where it sits (platform/devices/key_positions.h: SDL's scancodes are USB usages).
 #pragma once
 
 #include <SDL.h>
@@ -9,13 +10,6 @@
 #include "platform/devices/pc_keyboard.h"
 
 namespace window {
-
-struct PcKey {
-    std::uint8_t scanCode;  // set 1
-    pc::KeyBlock block;
-};
-
-std::optional<PcKey> PcKeyFor(SDL_Scancode scancode);
 
 // SDL's modifier state as the PC keyboard's shift flags.
 unsigned PcModifiers(Uint16 sdlModifiers);

@@ -35,6 +35,7 @@
 #include "moments/moments.h"
 #include "net/client.h"
 #include "net/protocol.h"
+#include "platform/devices/key_positions.h"
 #include "platform/devices/machine.h"
 #include "platform/devices/pc_keyboard.h"
 #include "recording/player.h"
@@ -162,14 +163,6 @@ void SaveScreenshot(window::Screen& screen, Loop& loop) {
     loop.noticeGoesAt = std::max<Uint32>(1, SDL_GetTicks() + kPictureNoticeMs);
 }
 
-// A key pressed here: into the keyboard entry, or in a room to the server.
-void PostKey(const key_entry::Entry& entry) {
-    if (window::online::Active())
-        window::online::Post(entry);
-    else
-        key_entry::Post(entry);
-}
-
 bool IsModifier(SDL_Scancode key) {
     return (key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI) ||
            key == SDL_SCANCODE_CAPSLOCK || key == SDL_SCANCODE_NUMLOCKCLEAR ||
@@ -199,13 +192,13 @@ void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event, Loop& loo
         return;
     }
     if (window::IsCtrlBreak(key)) {
-        PostKey({.ctrlBreak = true});
+        key_entry::Press({.ctrlBreak = true});
         return;
     }
-    const auto pcKey = window::PcKeyFor(key.scancode);
+    const auto pcKey = pc::KeyAtUsage(key.scancode);
     if (!pcKey) return;
     const auto bios = pc::TranslateKey(pcKey->scanCode, pcKey->block, window::PcModifiers(key.mod));
-    if (bios) PostKey({.key = *bios});  // a full buffer drops it on entry, as on a PC
+    if (bios) key_entry::Press({.key = *bios});  // a full buffer drops it on entry, as on a PC
 }
 
 void HandleWindowEvent(window::Screen& screen, const SDL_WindowEvent& event) {
@@ -413,7 +406,6 @@ int main(int argc, char** argv) {
             return code;
         }
         title = std::string(kTitle) + " - " + roomTitle;
-        window::SetPadKeySink(&window::online::Post);
     }
     const int standardError = window::SilenceStandardError();
     const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;

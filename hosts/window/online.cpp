@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 #include "hosts/common/precise_wait.h"
-#include "hosts/common/restarts.h"
 #include "hosts/window/local_server.h"
 #include "moments/session.h"
 #include "net/client.h"
@@ -24,18 +22,6 @@ long long Microseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// The login name, with the seat asked for, so that two windows of one person on one machine are
-// two players; the seat's alone without a usable login name.
-std::string DefaultName(int seat) {
-    std::string name;
-    if (const char* user = std::getenv("USER"); user != nullptr && net::ValidName(user))
-        name = user;
-    if (seat == 0) return name.empty() ? "player" : name;
-    const std::string suffix = "-" + std::to_string(seat);
-    if (name.empty()) return "seat" + suffix;
-    return name.substr(0, net::kMaxNameLength - suffix.size()) + suffix;
 }
 
 std::string AddressText(const net::Address& address) {
@@ -76,10 +62,11 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
         if (!net::ParseAddress(options.join, join.address, error)) return false;
         shown = AddressText(join.address);
     }
-    join.name = options.name.empty() ? DefaultName(options.seat) : options.name;
     join.role = options.watch       ? net::Role::Watch
                 : options.seat != 0 ? net::Role::Seat
                                     : net::Role::Player;
+    join.name =
+        options.name.empty() ? net::client::DefaultName(join.role, options.seat) : options.name;
     join.seat = options.seat;
     join.bots = options.seats.bots;
     join.recordPath = options.record;
@@ -98,6 +85,7 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
     }
     moments::JoinSession(header);
     net::client::InstallSource();
+    key_entry::SetPressOutlet(&Post);  // the keys pressed here, through the timing log
     active = true;
     watching = net::client::GrantedRole() == net::Role::Watch;
     title = (watching ? "watching " : "") + shown;
@@ -127,7 +115,7 @@ void BlockEnded() {
 }
 
 std::vector<std::string> RestartArguments(int argc, char** argv) {
-    if (!restarts::MayStartAgain()) return {};
+    if (!net::client::MayStartAgain()) return {};
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];

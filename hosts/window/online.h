@@ -21,8 +21,8 @@ bool Active();
 // `exitCode` for the process.
 bool Start(const Options& options, std::string& title, std::string& error, int& exitCode);
 
-// Any thread: a key pressed on this machine's keyboard or pads, for the server. A spectator's
-// keys go nowhere.
+// Any thread: a key pressed on this machine's keyboard or pads, for the server (in a room, where
+// key_entry::Press hands them). A spectator's keys go nowhere.
 void Post(const key_entry::Entry& entry);
 
 // Game thread, at a wait that ends at program clock `clockMs`: whether the program is so far

@@ -38,7 +38,7 @@ constexpr desktop::UsageLine kUsageLines[] = {
     {"--seat N", "with --join or --host: ask for cycle N"},
     {"--watch", "with --join: watch, as a spectator"},
     {"--name NAME", "with --join or --host: the name a rejoin gets its seat back under"},
-    {"", "(by default the login name and the seat)"},
+    {"", "(by default the login name and the seat, or this process's number)"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };

@@ -77,7 +77,7 @@ SDL_Rect Scale(Screen& screen, int x0, int x1, int y0, int y1) {
                       static_cast<std::ptrdiff_t>(t.y + r) * s->pitch +
                       static_cast<std::ptrdiff_t>(t.x + d0) * bytes;
         const int source = SourceOf(r, p.height, t.height);
-        if (source == previousSource) {
+        if (source == previousSource && previousLine != nullptr) {
             std::memcpy(line, previousLine, static_cast<std::size_t>((d1 - d0) * bytes));
             continue;
         }

@@ -45,7 +45,7 @@ std::string PicturesFolder(const std::string& home, const std::string& configHom
     const std::string config =
         !configHome.empty() ? configHome : (home.empty() ? "" : home + "/.config");
     if (!config.empty()) {
-        const std::string folder = FromUserDirs(config + "/user-dirs.dirs", home);
+        std::string folder = FromUserDirs(config + "/user-dirs.dirs", home);
         if (!folder.empty()) return folder;
     }
     if (!picturesVariable.empty() && picturesVariable.front() == '/') return picturesVariable;

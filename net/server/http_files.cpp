@@ -25,11 +25,32 @@ void Write(beast::tcp_stream& stream, const std::shared_ptr<Response>& response,
                       });
 }
 
+// GET /rooms: the room directory, fresh at every request, readable by a page from anywhere.
+void AnswerRooms(const ServerOptions& options, beast::tcp_stream& stream,
+                 const http::request<http::string_body>& request, std::function<void()> done) {
+    auto response = std::make_shared<http::response<http::string_body>>();
+    response->version(request.version());
+    response->keep_alive(false);
+    response->result(http::status::ok);
+    response->set(http::field::server, "brimvolt-server");
+    response->set(http::field::content_type, "application/json");
+    response->set(http::field::cache_control, "no-store");
+    response->set(http::field::access_control_allow_origin, "*");
+    std::string body = options.roomsListing();
+    response->content_length(body.size());
+    if (request.method() == http::verb::get) response->body() = std::move(body);
+    Write(stream, response, std::move(done));
+}
+
 }  // namespace
 
 void AnswerFile(const ServerOptions& options, beast::tcp_stream& stream,
                 const http::request<http::string_body>& request, std::function<void()> done) {
     const bool get = request.method() == http::verb::get;
+    const std::string_view asked(request.target().data(), request.target().size());
+    if ((get || request.method() == http::verb::head) && options.roomsListing &&
+        asked.substr(0, asked.find('?')) == "/rooms")
+        return AnswerRooms(options, stream, request, std::move(done));
     HttpFile answer;
     if ((get || request.method() == http::verb::head) && options.httpFile) {
         const auto target = request.target();

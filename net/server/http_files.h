@@ -1,5 +1,5 @@
 // A plain HTTP GET or HEAD (no WebSocket upgrade) answered with a file of the site, or 404 with a
-// sentence that says what a room's address is; the
+// sentence that says what a room's address is, and GET /rooms with the room directory; the
 // connection closes after the answer.
 #pragma once
 

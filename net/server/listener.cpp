@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "net/server/room_directory.h"
 #include "net/server/rooms.h"
 #include "net/server/session.h"
 #include "net/server/state.h"
@@ -90,11 +91,13 @@ int Run(const ServerOptions& options) {
     const tcp::endpoint bound = state.acceptor.local_endpoint();
     Log("listening on " + bound.address().to_string() + ":" + std::to_string(bound.port()) +
         ", rooms in " + options.roomsDir.string());
+    StartDirectory(state, bound.port());
     state.signals.async_wait([&state](beast::error_code failed, int) {
         if (!failed) Stop(state);
     });
     Accept(state);
     state.ioc.run();
+    StopDirectory(state);
     Log("stopped");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "net/server/room_directory.h"
 #include "net/server/session.h"
 
 namespace net::server {
@@ -81,6 +82,7 @@ void Room::Finished() {
     }
     sessions.clear();
     Log("room " + name + ": closed");
+    DirectoryRoomEnded(state, name);
     state.rooms.erase(name);
     StopIfDone(state);
 }
@@ -135,6 +137,7 @@ void Room::Attach(const std::shared_ptr<Session>& session) {
     Log("room " + name + ": " + session->Who() + " joined as " +
         RoleWord(session->role, session->seat));
     SendPresence();
+    DirectoryRoomsChanged(state);
 }
 
 void Room::Detach(const std::shared_ptr<Session>& session) {
@@ -155,6 +158,7 @@ void Room::Detach(const std::shared_ptr<Session>& session) {
     }
     if (IsOwner(*session)) PassOwnership();
     if (!ended) SendPresence();
+    DirectoryRoomsChanged(state);
     if (!sessions.empty() || ended) return;
     emptyTimer.expires_after(state.options.emptyTimeout);
     emptyTimer.async_wait([self = shared_from_this()](beast::error_code error) {
@@ -269,6 +273,7 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, std::stri
     made->name = hello.room;
     made->pid = pid;
     made->owner = hello.name;
+    made->made = static_cast<std::int64_t>(std::time(nullptr));
     for (const seats::BotSeat& bot : hello.bots) {
         SeatHold& hold = made->holds[static_cast<std::size_t>(bot.seat)];
         hold.bot = true;

@@ -38,7 +38,8 @@ struct Room : std::enable_shared_from_this<Room> {
     SeatHolds holds;
     std::set<std::shared_ptr<Session>> sessions;
     boost::asio::steady_timer emptyTimer;
-    bool ended = false;  // the program ended (`end` came)
+    bool ended = false;     // the program ended (`end` came)
+    std::int64_t made = 0;  // when, in seconds since 1970
 
     Room(ServerState& shared, int fd);
     // Passes a key line (RoomKeyLine) to the room's process.

@@ -49,6 +49,14 @@ struct ServerOptions {
     // A plain HTTP GET or HEAD (no WebSocket upgrade) of `target`: the file that answers it, or
     // none (status 404). Unset: every such request gets 404.
     std::function<HttpFile(std::string_view target, std::string_view acceptEncoding)> httpFile;
+    // The room directory in Redis (HOST:PORT or a unix socket's path; empty: none), the address
+    // it names for this server's rooms (empty: this machine's name and port), and how often the
+    // rooms are written there (each entry lives three times as long unless written again).
+    std::string redis;
+    std::string publicAddress;
+    std::chrono::milliseconds directoryPeriod{5000};
+    // GET /rooms: the room directory as JSON. Run sets it.
+    std::function<std::string()> roomsListing;
 };
 
 // "ADDR:PORT", ":PORT", "ADDR" or "[IPv6]:PORT".

@@ -15,6 +15,10 @@
 
 #include "net/server/server.h"
 
+namespace net::directory {
+struct Directory;
+}
+
 namespace net::server {
 
 struct Room;
@@ -32,6 +36,8 @@ struct ServerState {
     std::map<std::string, std::shared_ptr<Room>> rooms;
     std::set<std::shared_ptr<Session>> sessions;  // every open connection
     bool stopping = false;
+    std::shared_ptr<directory::Directory> directory;  // none without --redis
+    std::string publicAddress;  // how clients reach this server, as the directory names it
 };
 
 // A line of the server's log, on standard error.

@@ -120,6 +120,7 @@ std::optional<KeyStroke> StrokeForCharacter(std::uint8_t character) {
         default:
             break;
     }
+    // NOLINTNEXTLINE(bugprone-too-small-loop-variable): the block has 0x3A keys, a byte holds them
     for (std::uint8_t code = 0; code < kMainBlock.size(); ++code) {
         const MainKey k = kMainBlock[code];
         if (k.plain == 0) continue;

@@ -634,8 +634,8 @@ async function Measure(context, base) {
   const total = ["brimvolt.wasm", "brimvolt.js"].reduce((sum, name) => sum +
     zlib.gzipSync(fs.readFileSync(path.join(sites["/"], name)), { level: 9 }).length, 0);
   Figure(".wasm + .js + data gzipped (the data files are inside)", `${total} bytes`, "< 60 KB");
-  const firstVisit = ["index.html", "loading.js", "gamepads.js", "online.js", "page.js", "match.png",
-    "brimvolt.js", "brimvolt.wasm"];
+  const firstVisit = ["index.html", "loading.js", "gamepads.js", "online.js", "directory.js",
+    "page.js", "match.png", "brimvolt.js", "brimvolt.wasm"];
   const visit = (compress) => firstVisit.reduce((sum, name) =>
     sum + compress(fs.readFileSync(path.join(sites["/"], name))).length, 0);
   Figure("first visit, every file the page loads (gzip -9 / brotli 11)",

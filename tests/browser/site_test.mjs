@@ -524,6 +524,56 @@ async function ThroughPanel(context, port, room, button) {
   return page;
 }
 
+// The open rooms panel of a page the room server serves: with no room, "Play now" makes one;
+// the next page lists it with its free seat, and "Play now" there takes that seat.
+async function OpenRooms(browser) {
+  const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
+  const server = await StartRoomServer(roomsDir);
+  const context = await browser.newContext();
+  try {
+    const first = await Open(context, `http://127.0.0.1:${server.port}/`);
+    await AtHelpScreen(first);
+    await first.waitForSelector("#open-rooms:not([hidden])", { timeout: 5000 });
+    const empty = await first.evaluate(() => ({ rooms: brimvoltDirectory.rooms().length,
+      items: document.querySelectorAll("#open-rooms-list li").length }));
+    Check("open rooms: a server without rooms lists none", empty.rooms === 0 && empty.items === 0,
+      JSON.stringify(empty));
+    await Promise.all([first.waitForURL(/[?&]join=/), first.click("#play-now")]);
+    const made = new URL(first.url());
+    const [madeServer, madeRoom] = made.searchParams.get("join").split("/");
+    Check("open rooms: with none open, play now makes a room on this server at cycle 1",
+      madeServer === `127.0.0.1:${server.port}` && /^room-[a-z0-9]+$/.test(madeRoom) &&
+        made.searchParams.get("seat") === "1", made.href);
+    await first.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
+      null, { timeout: 10000 });
+
+    const second = await Open(context, `http://127.0.0.1:${server.port}/`);
+    await AtHelpScreen(second);
+    await second.waitForFunction(async (room) => {
+      await brimvoltDirectory.refresh();
+      return brimvoltDirectory.rooms().some((r) => r.name === room && r.freeSeat === 2);
+    }, madeRoom, { timeout: 10000, polling: 500 });
+    const listed = await second.evaluate(() =>
+      [...document.querySelectorAll("#open-rooms-list a")].map((a) => a.textContent));
+    Check("open rooms: the panel lists the room", listed.includes(madeRoom), JSON.stringify(listed));
+    await Promise.all([second.waitForURL(/[?&]join=/), second.click("#play-now")]);
+    const joined = new URL(second.url());
+    Check("open rooms: play now joins the open room at its free seat",
+      joined.searchParams.get("join") === `127.0.0.1:${server.port}/${madeRoom}` &&
+        joined.searchParams.get("seat") === "2", joined.href);
+    await second.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
+      null, { timeout: 10000 });
+    for (let i = 0; i < 100 && !/joined as seat:2/.test(server.log()); i++)
+      await second.waitForTimeout(100);
+    Check("open rooms: the second page sits at cycle 2 of the room",
+      new RegExp(`room ${madeRoom}: .* joined as seat:2`).test(server.log()), server.log());
+  } finally {
+    await context.close();
+    server.child.kill("SIGTERM");
+    await Exited(server.child, 5000);
+  }
+}
+
 async function OnlineRoom(browser) {
   const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
   const server = await StartRoomServer(roomsDir);
@@ -577,12 +627,24 @@ async function OnlineRoom(browser) {
       refusal.code === 10 && /refused: .*seat/.test(refusal.said), JSON.stringify(refusal));
     await intruder.close();
 
-    await page.keyboard.type("10");
+    // The delay's first digit from the page's own buttons (as a touch screen presses): in a room
+    // it goes to the room like the keyboard's keys, and comes back in the stream.
+    await page.evaluate(() => brimvolt.press(0x02));
+    await page.keyboard.type("0");
     await page.keyboard.press("Enter");
-    await entered(3);
+    await entered(3).catch(() => {});
+    const delayKeys = await page.evaluate(() => brimvolt.keys.map((k) => k.character));
+    Check("online: a key of the page's buttons goes to the room, as the keyboard's do",
+      JSON.stringify(delayKeys.slice(0, 3)) === JSON.stringify([0x31, 0x30, 0x0D]),
+      JSON.stringify(delayKeys));
     await page.keyboard.type("2");
     await page.keyboard.press("Enter");
     await entered(5);
+    await page.evaluate(() => {
+      window.matchStart = performance.now();
+      window.presentTimes = [];
+      brimvolt.on("present", () => presentTimes.push(performance.now()));
+    });
     // The window steers cycle 2 with real X key events while the match runs.
     seated.send("sleep 0.2");
     seated.send("key KP_4");
@@ -601,6 +663,18 @@ async function OnlineRoom(browser) {
       for (const key of keys) if (await running()) await page.keyboard.press(key);
     };
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
+    // How smoothly the page played the match by the room's jitter buffer: a note, not a check.
+    const stalls = await page.evaluate(() => {
+      // Parts of one picture put up together count as one.
+      const times = presentTimes.filter((t, i) => t >= matchStart &&
+        (i === 0 || t - presentTimes[i - 1] >= 2));
+      const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+      const at = (share) => Math.round(gaps[Math.floor(gaps.length * share)]);
+      return gaps.length === 0 ? null
+        : { pictures: times.length, p50: at(0.5), p99: at(0.99), most: Math.round(gaps.at(-1)) };
+    });
+    console.log(`note: the page's pictures in the room's match: ${JSON.stringify(stalls)} ` +
+      "(ms between pictures: median, 99th percentile, longest)");
     for (let i = 0; i < 8 && (await running()); i++) {
       // Backspace leaves the outcome, or clears the menu's answer; Space leaves the farewell.
       await page.waitForTimeout(1000);
@@ -823,6 +897,7 @@ try {
   await LoadFailures(browser, base);
   await GamepadSteers(browser, base);
   await OnlineRoom(browser);
+  await OpenRooms(browser);
   await StartsAgain(browser);
   await CompressedServing(siteServer.port);
   await FirstVisit(browser, siteServer.port);

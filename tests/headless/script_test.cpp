@@ -7,7 +7,6 @@
 
 namespace {
 
-using headless::ScriptEvent;
 using Kind = headless::ScriptEvent::Kind;
 
 TEST(HeadlessScript, RefusesBadLinesByNumber) {

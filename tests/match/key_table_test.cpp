@@ -73,7 +73,7 @@ TEST(MatchKeys, EveryByteFromEveryHeading) {
         const char character = static_cast<char>(byte);
         const std::optional<Expected> control = ControlFor(character);
         for (Heading from : kHeadings) {
-            for (std::int16_t speed : {1, 2}) {
+            for (const std::int16_t speed : {std::int16_t{1}, std::int16_t{2}}) {
                 cycles = kStartTable;
                 for (Cycle& c : cycles) {
                     c.heading = from;

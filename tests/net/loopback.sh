@@ -127,11 +127,7 @@ for ((i = 0; i < 100; i++)); do grep -q "dave (.*) left" "$work/server.log" && b
 code=$?
 [[ $code == 10 ]] && grep -q "kept for dave" "$work/dave-name.err" ||
     fail "dave's name alone: exit $code: $(cat "$work/dave-name.err")"
-printf 'hello 1 !build session dave player - %s\n!drain 200\n' "$token" |
-    "$probe" 127.0.0.1 "$NS_PORT" >"$work/dave-back.probe"
-grep -q "^welcome 1 [^ ]* session seat:3 guest $token$" "$work/dave-back.probe" ||
-    fail "dave's token did not take his seat back: $(grep -m1 welcome "$work/dave-back.probe")"
-player dave dave --watch
+player dave dave --token "$token"
 ns_wait_log "room session: the program ended with" 60 || fail "the session did not end"
 
 for who in alice bob carol dave; do
@@ -151,7 +147,14 @@ for who in alice bob carol dave; do
 done
 grep -q "^seat 4 bot easy$" "$room" || fail "the bot's seat is not recorded"
 grep -q " bot:4 " "$room" || fail "the bot pressed nothing"
-[[ $(grep -c "dave (.*) joined as seat:3" "$work/server.log") == 2 ]] || fail "dave did not get his seat back"
+[[ $(grep -c "dave (.*) joined as seat:3" "$work/server.log") == 2 ]] || fail "dave's token did not take his seat back"
+# Each client says where it sits, the token that brings it back, and the lobby's lines.
+grep -q "^headless: in room session as cycle 1, the owner$" "$work/alice.err" &&
+    grep -q "^headless: --token [0-9a-f]\{32\} takes this seat back$" "$work/alice.err" ||
+    fail "alice was not told her seat and token: $(head -c 300 "$work/alice.err")"
+grep -q "^headless: lobby: cycle 2: bob$" "$work/alice.err" &&
+    grep -q "^headless: lobby: alice owns the room$" "$work/dave.err" ||
+    fail "no lobby lines: $(head -c 300 "$work/dave.err")"
 # The owner's messages: only the owner frees a seat; a spectator cannot watch a room into being.
 printf 'hello 1 !build nowhere nobody watch -\n' | refused nowhere room
 grep -q "no room named nowhere" "$work/nowhere.probe" || fail "watching made a room"

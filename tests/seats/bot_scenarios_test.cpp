@@ -130,6 +130,7 @@ TEST(BotScenarios, ABuiltInLevelRunAsAProgramPlaysLikeIt) {
     for (const char* seed : {"1", "2", "3"}) {
         SCOPED_TRACE(std::string("seed ") + seed);
         auto run = RunWith(MatchScript(2), {"--bot", "1:random", "--bot",
+                                            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                                             "2:exec=" BRIM_LEVEL_BOT " hard", "--bot-seed", seed});
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_EQ(WinnerShown(run), 2);

@@ -17,9 +17,9 @@
 
 #include "game/program.h"
 #include "game/state.h"
-#include "keyentry/key_entry.h"
 #include "hosts/headless/headless.h"
 #include "hosts/headless/script.h"
+#include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 #include "platform/graphics/stroked_font.h"
 #include "recording/writer.h"

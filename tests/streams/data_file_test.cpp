@@ -25,8 +25,8 @@ class DataFile : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
     std::string Path(const char* name) const { return (dir_ / name).string(); }
     std::string Sized(const char* name, off_t size) const {
-        const std::string path = Path(name);
-        std::ofstream{path};
+        std::string path = Path(name);
+        std::ofstream created{path};
         EXPECT_EQ(truncate(path.c_str(), size), 0);  // sparse: costs no disk
         return path;
     }

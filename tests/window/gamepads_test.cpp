@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "keyentry/key_entry.h"
 #include "hosts/window/gamepads.h"
+#include "keyentry/key_entry.h"
 #include "platform/devices/machine.h"
 
 namespace {

@@ -1,0 +1,136 @@
+// The room's client as every host has it, over a transport of the test's: the names it takes, the
+// keys pressed here going to the room, and where it stops (a picture not the room's, a stream
+// that ends early or sends what it cannot read).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net/room_client.h"
+#include "platform/devices/machine.h"
+#include "recording/writer.h"
+
+namespace {
+
+namespace room = net::room_client;
+
+std::vector<std::string> sent;
+int closes = 0;
+
+void Begin() {
+    sent.clear();
+    closes = 0;
+    key_entry::Reset();
+    room::Begin(
+        {.send = [](const std::string& line) { sent.push_back(line); }, .close = [] { ++closes; }});
+}
+
+// Welcomed as `role`, the room's header taken, the stream installed as the key source.
+void Joined(const std::string& role) {
+    Begin();
+    room::Take("welcome 1 b room " + role + " guest", 0);
+    std::istringstream header(recording::HeaderText({}));
+    for (std::string line; std::getline(header, line);)
+        room::Take(line, 0);
+    room::Take("at 0 0", 0);
+    recording::Header read;
+    std::string error;
+    bool refused = true;
+    ASSERT_TRUE(room::Answered());
+    ASSERT_TRUE(room::Header(read, error, refused)) << error;
+    EXPECT_FALSE(refused);
+    room::InstallSource();
+}
+
+TEST(RoomClient, DefaultNamesAreEveryClientsOwnAndFitTheLimit) {
+    const std::string login32(32, 'a');
+    struct Case {
+        std::string login;
+        net::Role role;
+        int seat;
+        std::uint32_t tag;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"sam", net::Role::Seat, 2, 7, "sam-2"},
+        {"sam", net::Role::Player, 0, 7, "sam_7"},
+        {"sam", net::Role::Watch, 0, 8, "sam_8"},
+        {login32, net::Role::Seat, 2, 7, std::string(30, 'a') + "-2"},
+        {login32, net::Role::Watch, 0, 4294967295u, std::string(21, 'a') + "_4294967295"},
+        {"a.b", net::Role::Seat, 3, 7, "seat-3"},  // not a name: the role's word
+        {"", net::Role::Player, 0, 9, "player_9"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = room::DefaultName(c.login, c.role, c.seat, c.tag);
+        EXPECT_EQ(name, c.name) << c.login;
+        EXPECT_TRUE(net::ValidName(name)) << name;
+    }
+    // Never the owner's: a client without a seat is not the one with the seat, nor another tag's.
+    EXPECT_NE(room::DefaultName("sam", net::Role::Player, 0, 1),
+              room::DefaultName("sam", net::Role::Watch, 0, 2));
+    EXPECT_NE(room::DefaultName("sam", net::Role::Watch, 0, 1),
+              room::DefaultName("sam", net::Role::Seat, 1, 1));
+}
+
+TEST(RoomClient, KeysPressedHereGoToTheRoomUnlessWatching) {
+    Joined("seat:1");
+    key_entry::Press({.key = {0x31, 0x02}});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], net::KeyLine({.key = {0x31, 0x02}}));
+    EXPECT_TRUE(pc::machine.keyboard.Empty());
+    Joined("watch");
+    key_entry::Press({.key = {0x31, 0x02}});
+    EXPECT_TRUE(sent.empty());
+    // Out of a room, a press is posted for the next host call.
+    key_entry::Reset();
+    key_entry::Press({.key = {0x31, 0x02}});
+    EXPECT_TRUE(key_entry::WaitForPosted(0));
+}
+
+TEST(RoomClient, APictureNotTheRoomsTellsTheServerAndStartsAgain) {
+    Joined("seat:1");
+    const std::uint64_t mine = net::HashVideo(pc::machine.video);
+    room::Take(net::HashLine(0, mine + 1), 0);
+    const key_entry::Moment now = key_entry::BeginCall();
+    ASSERT_TRUE(room::Passes(now));
+    key_entry::EnterPosted();
+    EXPECT_EQ(room::Stopped(), room::Stop::Apart);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], net::live::MismatchLine(0, mine));
+}
+
+TEST(RoomClient, StopsWhereTheStreamStopsOrCannotBeRead) {
+    // The stream ends before it covers the call: the program stops there, the server gone.
+    Joined("seat:1");
+    room::Lost("the server closed the connection");
+    key_entry::AdvanceClock(10);
+    const key_entry::Moment now = key_entry::BeginCall();
+    EXPECT_TRUE(room::Passes(now));  // nothing more will come
+    key_entry::EnterPosted();
+    EXPECT_EQ(room::Stopped(), room::Stop::Ended);
+    EXPECT_EQ(room::StoppedStatus(), net::kStatusServerGone);
+    EXPECT_EQ(room::StoppedText(), "the server closed the connection");
+    EXPECT_EQ(room::InBlock(now.call, now.clockMs).kind, room::BlockStep::Kind::Stop);
+
+    // A line that goes back: the connection ends, and nothing after it counts.
+    Joined("seat:1");
+    room::Take("at 5 50", 0);
+    room::Take("at 4 50", 0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(room::Waiting());
+    EXPECT_NE(room::StoppedText().find("cannot read"), std::string::npos);
+
+    // Refused at the door: no header, and the server's words.
+    Begin();
+    room::Take("refused seat cycle 3 is dave's", 0);
+    recording::Header header;
+    std::string error;
+    bool refused = false;
+    ASSERT_TRUE(room::Answered());
+    EXPECT_FALSE(room::Header(header, error, refused));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(room::StoppedStatus(), net::kStatusRefused);
+}
+
+}  // namespace
