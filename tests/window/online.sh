@@ -44,8 +44,9 @@ XDG_STATE_HOME="$state" xs_start_game "$game" --host --port "$port" --seat 1 --b
 if xs_wait_window; then
     title=$(xdotool getwindowname "$XS_WINDOW")
     code=${title##*/}
-    [[ "$title" =~ ^"BrimVOLT - join "[^/]+/[a-z0-9]{6}$ ]] || fail "--host's title is '$title'"
-    "$headless" --join "127.0.0.1:$port/$code" --watch --name dan --record "$XS_WORK/dan.rec" \
+    [[ "$title" =~ ^"BrimVOLT - send http://"[^/]+:$port/[a-z0-9]{6}$ ]] || fail "--host's title is '$title'"
+    # The room's link, as the title gives it, is what the others join with.
+    "$headless" --join "http://127.0.0.1:$port/$code" --watch --name dan --record "$XS_WORK/dan.rec" \
         --final-shot "$XS_WORK/dan.png" >"$XS_WORK/dan.log" 2>&1 &
     dan=$!
     pids+=("$dan")
