@@ -164,6 +164,22 @@ grep -q " keyboard:2 1265$\| keyboard:2 0332$\| keyboard:2 1769$" "$room" &&
 grep -q " keyboard:1 " "$room" || fail "alice's keys did not enter"
 if grep -q "differs at call" "$work/server.log"; then fail "a picture disagreed"; fi
 
+# The owner's messages: a guest's are ignored; the owner frees a cycle (its player watches on) and
+# hands the room over; everyone hears each change as `presence`.
+printf 'hello 1 !build handover amy player -\n!sleep 700\nfree 2\n!sleep 300\nowner bea\n!drain 500\n' |
+    "$probe" 127.0.0.1 "$NS_PORT" >"$work/amy.probe" &
+amy=$!
+ns_track $amy
+ns_wait_log "room handover: made by amy" || fail "amy's room was not made"
+printf 'hello 1 !build handover bea player -\nfree 1\nowner bea\n!drain 2000\n' |
+    "$probe" 127.0.0.1 "$NS_PORT" >"$work/bea.probe"
+wait "$amy"
+for want in "presence amy 0 amy bea - -" "presence amy 1 amy - - -" "presence bea 1 amy - - -"; do
+    grep -qx "$want" "$work/bea.probe" || fail "bea did not hear '$want': $(grep presence "$work/bea.probe")"
+done
+grep -q "freed cycle 1" "$work/server.log" && fail "a guest freed the owner's cycle"
+grep -q "handed the room to bea" "$work/server.log" || fail "the owner did not hand the room over"
+
 # A page that is none says in words what a room's address is.
 exec 3<>"/dev/tcp/127.0.0.1/$NS_PORT"
 printf 'GET /has%%20space HTTP/1.1\r\nHost: x\r\n\r\n' >&3
