@@ -97,6 +97,9 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
     active = true;
     watching = net::client::GrantedRole() == net::Role::Watch;
     seatToken = net::client::Welcomed().token;
+    if (!seatToken.empty() && net::client::GrantedRole() == net::Role::Seat &&
+        seatToken != options.token)
+        std::fprintf(stderr, "brimvolt: --token %s takes this seat back\n", seatToken.c_str());
     title = (watching ? "watching " : "") + shown;
     joinedAddress =
         join.address.host + ":" + std::to_string(join.address.port) + "/" + join.address.room;
