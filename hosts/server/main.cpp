@@ -29,7 +29,7 @@ constexpr const char* kSynopsis =
     "brimvolt-server [--listen ADDR:PORT] [--rooms-dir DIR] [--empty-timeout SECONDS]\n"
     "                       [--max-backlog BYTES] [--site DIR | --no-site]\n"
     "                       [--redis HOST:PORT | --redis SOCKET] [--public-address HOST:PORT]\n"
-    "                       [--redis-refresh SECONDS]";
+    "                       [--redis-refresh SECONDS] [--end-when-empty]";
 
 constexpr desktop::UsageLine kOptionLines[] = {
     {"--listen ADDR:PORT", "the address to serve on (default 0.0.0.0:8787; port 0: any free"},
@@ -41,6 +41,7 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"", "server closes it (default 4194304, at least 4096)"},
     {"--site DIR", "serve the web page from DIR (default: the installed or built page)"},
     {"--no-site", "serve no web page, rooms only"},
+    {"--end-when-empty", "end once the last room has closed (as brimvolt --host starts it)"},
     {"--redis HOST:PORT", "keep this server's rooms in the room directory of the Redis at"},
     {"", "HOST:PORT (or at the unix socket SOCKET, a path from /); GET /rooms"},
     {"", "then lists the rooms of every server there (default: none, this"},
@@ -122,6 +123,10 @@ int main(int argc, char** argv) {
                                           "brimvolt-server");
         if (arg == "--no-site") {
             site.clear();
+            continue;
+        }
+        if (arg == "--end-when-empty") {
+            options.endWhenEmpty = true;
             continue;
         }
         if (arg != "--listen" && arg != "--rooms-dir" && arg != "--empty-timeout" &&

@@ -168,7 +168,7 @@ bool Finish(bool wait) {
     const bool written = net::client::Close(std::chrono::milliseconds(wait ? 3000 : 0));
     if (timingLog != nullptr) std::fclose(timingLog);
     timingLog = nullptr;
-    StopLocalServer();
+    LeaveLocalServer();  // others may still play there; the server ends with its rooms
     return written;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <boost/beast/core.hpp>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -84,6 +85,10 @@ void Room::Finished() {
     Log("room " + name + ": closed");
     DirectoryRoomEnded(state, name);
     state.rooms.erase(name);
+    if (state.options.endWhenEmpty && state.rooms.empty() && !state.stopping) {
+        Log("the last room has closed: ending");
+        std::raise(SIGTERM);  // the listener's stop, as an operator's SIGTERM
+    }
     StopIfDone(state);
 }
 

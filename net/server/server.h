@@ -42,6 +42,9 @@ struct ServerOptions {
     std::uint16_t port = 8787;  // 0: any free port (the log line says which)
     std::filesystem::path roomsDir;
     std::chrono::milliseconds emptyTimeout{60000};
+    // The server ends once its last room has closed (its last people gone for the empty
+    // timeout, or its program ended): the server a window's --host started.
+    bool endWhenEmpty = false;
     // A client with this much of its stream waiting unsent is closed (`refused slow`).
     std::size_t maxBacklog = std::size_t{4} << 20;
     // Starts a room's process talking over `fd` (which the process inherits); its pid, or -1.

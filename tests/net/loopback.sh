@@ -237,6 +237,26 @@ late_room=$(ns_room_file late)
 cmp -s "$late_room" "$work/late.rec" || fail "the stopped room's recording and its client's differ"
 [[ $(tail -c 1 "$late_room" | od -An -c | tr -d ' ') == '\n' ]] || fail "the stopped room's recording is not whole"
 
+# A server started with --end-when-empty (as a window's --host starts it) runs while its room has
+# people and ends by itself once its last room has closed.
+mkdir -p "$work/alone-rooms"
+"$server" --listen 127.0.0.1:0 --rooms-dir "$work/alone-rooms" --no-site --empty-timeout 1 \
+    --end-when-empty 2>"$work/alone.log" &
+alone=$!
+ns_track $alone
+for ((i = 0; i < 100; i++)); do grep -q "listening on" "$work/alone.log" && break; sleep 0.05; done
+alone_port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/alone.log")
+printf 'hello 1 !build solo sam player -\n!drain 500\n' | "$probe" 127.0.0.1 "$alone_port" >"$work/sam.probe"
+grep -q "^welcome 1 .* solo seat:1 owner " "$work/sam.probe" || fail "the lone room did not seat sam"
+kill -0 "$alone" 2>/dev/null || fail "the server ended while its room had someone in it"
+for ((i = 0; i < 100; i++)); do kill -0 "$alone" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$alone" 2>/dev/null; then
+    fail "--end-when-empty: the server outlived its last room"
+else
+    wait "$alone"
+    [[ $? == 0 ]] || fail "--end-when-empty: the server did not end cleanly: $(cat "$work/alone.log")"
+fi
+
 if ((failures)); then
     echo "--- server log"
     cat "$work/server.log"
