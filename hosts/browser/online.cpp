@@ -204,14 +204,19 @@ std::string StoppedText() {
 
 extern "C" {
 
-// The page's chat line for the room (page.takeChat): 1 when it went, 0 when it is no chat line or
-// the page is in no room.
-EMSCRIPTEN_KEEPALIVE int brimvolt_chat() {
+// The page's line for the room (page.takeChat): a chat line's text, or the owner's `free N` or
+// `owner NAME` from the lobby. 1 when it went, 0 when it is none of them or the page is in no room.
+EMSCRIPTEN_KEEPALIVE int brimvolt_chat(int command) {
     char text[net::kMaxChatLength + 8] = {};
     browser::online::page_chat_copy(text, sizeof text);
-    const std::string line = net::ChatLine(text);
+    const std::string line = command != 0 ? std::string(text) : net::ChatLine(text);
     std::string why;
-    if (!browser::online::link.joined || !net::ParseClientMessage(line, why)) return 0;
+    const auto message = net::ParseClientMessage(line, why);
+    using Kind = net::ClientMessage::Kind;
+    if (!browser::online::link.joined || !message ||
+        (message->kind != Kind::Chat && message->kind != Kind::Free &&
+         message->kind != Kind::Owner))
+        return 0;
     browser::online::Send(line);
     return 1;
 }

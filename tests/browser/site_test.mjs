@@ -406,6 +406,13 @@ async function LobbyByLink(browser) {
       { timeout: 5000 }).then(() => true, () => false);
     Check("lobby: when the owner leaves, the longest-present player owns the room", owns,
       JSON.stringify(await lobbyOf(second)));
+    // The new owner frees the third page's cycle from the lobby: it watches from then on.
+    await second.click(`#lobby-seats li[data-seat="${taker.seat}"] .lobby-free`).catch(() => {});
+    const freed = await third.waitForFunction((seat) => brimvoltOnline.lobby().seat === 0 &&
+      brimvoltOnline.lobby().presence.seats[seat - 1] === "-", taker.seat, { timeout: 5000 })
+      .then(() => true, () => false);
+    Check("lobby: the owner frees a cycle from the lobby, and its player watches", freed,
+      JSON.stringify(await lobbyOf(third)));
     await third.close();
     await second.close();
   } finally {

@@ -148,6 +148,24 @@ window.brimvoltOnline = (() => {
         else if (word.endsWith(":away")) who = t("lobbyAway", { name: word.slice(0, -5) });
         else if (word !== "-") who = word;
         item.textContent = `${t("cycle")} ${i + 1}: ${who}` + (word === p.owner ? " \u2605" : "");
+        // The owner frees a person's cycle, or hands the room to someone sitting here.
+        const person = word !== "-" && !word.startsWith("bot:");
+        if (lobby.owner && person) {
+          const free = document.createElement("button");
+          free.type = "button";
+          free.className = "lobby-free";
+          free.textContent = t("lobbyFreeSeat");
+          free.addEventListener("click", () => brimvolt.chat(`free ${i + 1}`, true));
+          item.append(" ", free);
+          if (!word.endsWith(":away") && i + 1 !== lobby.seat) {
+            const hand = document.createElement("button");
+            hand.type = "button";
+            hand.className = "lobby-owner";
+            hand.textContent = t("lobbyHandOver");
+            hand.addEventListener("click", () => brimvolt.chat(`owner ${word}`, true));
+            item.append(" ", hand);
+          }
+        }
         seats.append(item);
       });
       const watching = document.createElement("li");
