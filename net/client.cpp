@@ -233,6 +233,9 @@ void Deliver() {
         else
             room_client::Take(arrived.line, arrived.ms);
     }
+    if (link->options.lobby != nullptr)
+        for (const std::string& line : room_client::NewLobbyLines())
+            link->options.lobby(line);
     keysGo.store(room_client::Stream().state == live::State::Live &&
                  room_client::GrantedRole() != Role::Watch);
 }
@@ -328,12 +331,18 @@ bool JoinOnce(const JoinOptions& options, std::string& error, bool* refused) {
         if (!answered)
             room_client::Lost("no answer from " + options.address.host + ":" +
                               std::to_string(options.address.port));
-        error = stream.state == live::State::Refused ? "the server refused: " + stream.text
-                                                     : stream.text;
+        error = stream.state == live::State::Refused ? RefusalSentence(stream.text) : stream.text;
         if (refused != nullptr) *refused = stream.state == live::State::Refused;
     }
     Close(std::chrono::milliseconds(0));
     return false;
+}
+
+Welcome Welcomed() {
+    return WithClient([] {
+        const live::Stream& stream = room_client::Stream();
+        return Welcome{stream.role, stream.seat, stream.owner, stream.token};
+    });
 }
 
 bool WaitForHeader(recording::Header& header, std::string& error) {

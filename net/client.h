@@ -34,6 +34,8 @@ namespace net::client {
 struct JoinOptions : room_client::JoinOptions {
     std::string recordPath;  // the stream's recording, written as it comes ("": none)
     std::chrono::milliseconds timeout{10000};  // to connect and be welcomed
+    // The lobby's lines (room_client::NewLobbyLines) as they come, on the program's thread.
+    void (*lobby)(const std::string& line) = nullptr;
 };
 
 // The name of a client given none: the login name's (room_client::DefaultName), tagged with this
@@ -43,6 +45,15 @@ std::string DefaultName(Role role, int seat);
 // Connects, says hello and waits for the welcome. False with `error` (a sentence for the player)
 // when the server cannot be reached or refuses; `refused` tells which.
 bool Join(const JoinOptions& options, std::string& error, bool* refused = nullptr);
+
+// What the welcome granted: the role, the seat, the ownership and the seat's token.
+struct Welcome {
+    Role role = Role::Player;
+    int seat = 0;
+    bool owner = false;
+    std::string token;
+};
+Welcome Welcomed();
 
 // Waits for the room's recording header (it comes first); false when the stream ended first.
 bool WaitForHeader(recording::Header& header, std::string& error);

@@ -97,7 +97,8 @@ Took Take(Stream& stream, const std::string& line, double nowMs) {
     if (!m) return Unreadable();
     using Kind = ServerMessage::Kind;
     const bool anytime = m->kind == Kind::Welcome || m->kind == Kind::Refused ||
-                         m->kind == Kind::Ping || m->kind == Kind::Pong;
+                         m->kind == Kind::Ping || m->kind == Kind::Pong ||
+                         m->kind == Kind::Presence || m->kind == Kind::Chat;
     if (!anytime && !stream.welcomed) return Unreadable();
     switch (m->kind) {
         case Kind::Welcome:
@@ -106,6 +107,17 @@ Took Take(Stream& stream, const std::string& line, double nowMs) {
             stream.state = State::Live;
             stream.role = m->role;
             stream.seat = m->seat;
+            stream.token = m->token;
+            stream.owner = m->owner;
+            break;
+        case Kind::Presence:
+            stream.presence = *m;
+            stream.anyPresence = true;
+            break;
+        case Kind::Chat:
+            if (stream.chat.size() == kChatKept) stream.chat.erase(stream.chat.begin());
+            stream.chat.emplace_back(m->name, m->text);
+            ++stream.chats;
             break;
         case Kind::Refused:
             stream.state = stream.welcomed ? State::Lost : State::Refused;

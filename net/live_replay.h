@@ -21,6 +21,8 @@ namespace net::live {
 
 // Pacing: how far behind the stream's edge a program fast-forwards.
 inline constexpr std::uint64_t kFastForwardMs = 1000;
+// The chat lines a client keeps.
+inline constexpr std::size_t kChatKept = 20;
 
 // Where the connection stands. Ended: the room's program ended (`endCode`); Refused and Lost:
 // the server refused the hello or went away (`text` says why).
@@ -42,6 +44,15 @@ struct Stream {
     int endCode = 0;
     Role role = Role::Player;
     int seat = 0;
+    bool owner = false;  // the welcome's
+    // The seat's token, from the welcome: a new connection takes the seat back with it.
+    std::string token;
+    // The lobby: who is in the room (the latest `presence`, when one came) and what they said
+    // (the latest chat lines, `chats` counting all that came).
+    bool anyPresence = false;
+    ServerMessage presence;
+    std::vector<std::pair<std::string, std::string>> chat;  // name, text; the last kChatKept
+    std::uint64_t chats = 0;
     std::string headerText;
     bool headerDone = false;
     recording::Header header;

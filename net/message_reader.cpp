@@ -52,6 +52,10 @@ MessageReader::Verdict MessageReader::Take(std::string_view message,
             return Verdict::Flood;
         }
     }
+    if (parsed->kind == ClientMessage::Kind::Chat && !chats.Take(now)) {
+        why = "flood too many chat lines";
+        return Verdict::Flood;
+    }
     if (hello) {
         greeted = true;
         watching = parsed->hello.role == Role::Watch;

@@ -24,11 +24,13 @@ struct Rate {
 
 inline constexpr double kKeysPerSecond = 20, kKeyBurst = 40;
 inline constexpr double kMessagesPerSecond = 50, kMessageBurst = 100;
+inline constexpr double kChatsPerSecond = 1, kChatBurst = 5;
 
 struct MessageReader {
     enum class Verdict : std::uint8_t { Ok, Oversized, Malformed, Flood };
     Rate keys{kKeysPerSecond, kKeyBurst};
     Rate messages{kMessagesPerSecond, kMessageBurst};
+    Rate chats{kChatsPerSecond, kChatBurst};
     bool greeted = false;   // the hello came; a second one is malformed
     bool watching = false;  // a spectator: a key is malformed
 

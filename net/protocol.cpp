@@ -85,15 +85,69 @@ bool ValidName(std::string_view name) {
     return true;
 }
 
-bool ParseAddress(std::string_view text, Address& address, std::string& error) {
+bool ValidToken(std::string_view token) {
+    if (token.size() != kTokenLength) return false;
+    for (const char c : token)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::string RefusalSentence(std::string_view refusedText) {
+    const std::size_t space = refusedText.find(' ');
+    const std::string_view reason = refusedText.substr(0, space);
+    const std::string_view sentence =
+        space == std::string_view::npos ? std::string_view{} : refusedText.substr(space + 1);
+    if (sentence.empty()) return "the server refused (" + std::string(reason) + ")";
+    return "the server refused (" + std::string(reason) + "): \"" + std::string(sentence) + "\"";
+}
+
+bool ParseAddress(std::string_view text, Address& address, std::string& error, bool secure) {
     address = {};
-    const std::size_t slash = text.rfind('/');
-    if (slash == std::string_view::npos || !ValidName(text.substr(slash + 1))) {
-        error = "an address is HOST[:PORT]/ROOM, the room 1 to 32 letters, digits, _ or -";
+    // The page's link and the WebSocket's own forms name the port their scheme implies.
+    struct Scheme {
+        std::string_view prefix;
+        std::uint16_t port;
+        bool tls;
+    };
+    constexpr Scheme kSchemes[] = {{"http://", 80, false},
+                                   {"https://", 443, true},
+                                   {"ws://", 80, false},
+                                   {"wss://", 443, true}};
+    for (const Scheme& scheme : kSchemes) {
+        if (text.size() < scheme.prefix.size()) continue;
+        std::string lower(text.substr(0, scheme.prefix.size()));
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (lower != scheme.prefix) continue;
+        if (scheme.tls && !secure) {
+            error =
+                "this client speaks no TLS: open the link in a browser, or join with "
+                "ws://HOST:PORT/ROOM or HOST:PORT/ROOM";
+            return false;
+        }
+        text.remove_prefix(scheme.prefix.size());
+        address.port = scheme.port;
+        address.secure = scheme.tls;
+        break;
+    }
+    // A link's query or fragment, and one trailing slash, say nothing of the room.
+    text = text.substr(0, text.find_first_of("?#"));
+    const std::size_t firstSlash = text.find('/');
+    if (firstSlash == std::string_view::npos || firstSlash + 1 == text.size()) {
+        error =
+            "an address is HOST[:PORT]/ROOM or the room's link http://HOST:PORT/ROOM, with the "
+            "room's name after the slash";
         return false;
     }
-    address.room = std::string(text.substr(slash + 1));
-    std::string_view host = text.substr(0, slash);
+    std::string_view roomText = text.substr(firstSlash + 1);
+    if (roomText.size() > 1 && roomText.back() == '/') roomText.remove_suffix(1);
+    if (!ValidName(roomText)) {
+        error = "'" + std::string(roomText.substr(0, 40)) +
+                "' is no room: " + std::string(kRoomNameRule);
+        return false;
+    }
+    address.room = std::string(roomText);
+    std::string_view host = text.substr(0, firstSlash);
     std::string_view port;
     bool portGiven = false;
     if (!host.empty() && host[0] == '[') {  // [IPv6]:PORT
@@ -117,7 +171,7 @@ bool ParseAddress(std::string_view text, Address& address, std::string& error) {
         portGiven = true;
     }
     if (host.empty() || host.size() > 253 || !Printable(host) ||
-        host.find_first_of(" /[]") != std::string_view::npos) {
+        host.find_first_of(" /[]@") != std::string_view::npos) {
         error = "the address has no host";
         return false;
     }
@@ -221,11 +275,26 @@ bool ReadHello(const Words& w, ClientMessage& m, std::string& why) {
     hello.room = std::string(w[3]);
     hello.name = std::string(w[4]);
     if (w[2].size() > 64 || !ValidName(w[3]) || !ValidName(w[4]) ||
-        !ParseRole(w[5], hello.role, hello.seat) || !ParseBots(w[6], hello.bots)) {
-        why = "hello takes a protocol, a build, a room, a name, a role and bots";
+        !ParseRole(w[5], hello.role, hello.seat) || !ParseBots(w[6], hello.bots) ||
+        (w.size() == 8 && !ValidToken(w[7]))) {
+        why = "hello takes a protocol, a build, a room, a name, a role, bots and a seat's token";
         return false;
     }
+    if (w.size() == 8) hello.token = std::string(w[7]);
     return true;
+}
+
+std::string HelloWords(const ClientMessage& m) {
+    const Hello& h = m.hello;
+    return std::to_string(h.protocol) + " " + h.build + " " + h.room + " " + h.name + " " +
+           RoleWord(h.role, h.seat) + " " + BotsWord(h.bots) +
+           (h.token.empty() ? "" : " " + h.token);
+}
+
+// A chat line's text: printable, not blank, at most kMaxChatLength bytes.
+bool ChatText(std::string_view text) {
+    return !text.empty() && text.size() <= kMaxChatLength && Printable(text) &&
+           text.find_first_not_of(' ') != std::string_view::npos;
 }
 
 bool ReadToken(const Words& w, std::string& token) {
@@ -249,13 +318,10 @@ std::string CallHashWords(std::uint64_t call, std::uint64_t hash) {
     return std::to_string(call) + " " + Hex16(hash);
 }
 
+// `chat` takes the rest of its line as it is: it is not in this table.
 constexpr ClientRow kClientRows[] = {
-    {ClientMessage::Kind::Hello, "hello", 7, ReadHello,
-     [](const ClientMessage& m) {
-         const Hello& h = m.hello;
-         return std::to_string(h.protocol) + " " + h.build + " " + h.room + " " + h.name + " " +
-                RoleWord(h.role, h.seat) + " " + BotsWord(h.bots);
-     }},
+    {ClientMessage::Kind::Hello, "hello", 7, ReadHello, HelloWords},
+    {ClientMessage::Kind::Hello, "hello", 8, ReadHello, HelloWords},
     {ClientMessage::Kind::Key, "key", 2,
      [](const Words& w, ClientMessage& m, std::string&) { return ParseKey(w[1], m.key); },
      [](const ClientMessage& m) { return recording::FormatKey(m.key); }},
@@ -270,13 +336,28 @@ constexpr ClientRow kClientRows[] = {
          return ReadCallHash(w[1], w[2], m.call, m.hash);
      },
      [](const ClientMessage& m) { return CallHashWords(m.call, m.hash); }},
+    {ClientMessage::Kind::Free, "free", 2,
+     [](const Words& w, ClientMessage& m, std::string&) {
+         if (w[1].size() != 1 || w[1][0] < '1' || w[1][0] > '4') return false;
+         m.seat = w[1][0] - '0';
+         return true;
+     },
+     [](const ClientMessage& m) { return std::to_string(m.seat); }},
+    {ClientMessage::Kind::Owner, "owner", 2,
+     [](const Words& w, ClientMessage& m, std::string&) {
+         if (!ValidName(w[1])) return false;
+         m.text = std::string(w[1]);
+         return true;
+     },
+     [](const ClientMessage& m) { return m.text; }},
 };
 
 bool ReadWelcome(const Words& w, ServerMessage& m, std::string&) {
     const auto protocol = Number<int>(w[1]);
     if (!protocol || w[2].size() > 64 || !ValidName(w[3]) || !ParseRole(w[4], m.role, m.seat) ||
-        (w[5] != "owner" && w[5] != "guest"))
+        (w[5] != "owner" && w[5] != "guest") || (w.size() == 7 && !ValidToken(w[6])))
         return false;
+    if (w.size() == 7) m.token = std::string(w[6]);
     m.protocol = *protocol;
     m.build = std::string(w[2]);
     m.room = std::string(w[3]);
@@ -292,14 +373,69 @@ bool ReadEnd(const Words& w, ServerMessage& m, std::string&) {
     return true;
 }
 
-// `refused` takes the rest of its line as it is, and a recording line is the recording's to read:
-// neither is in this table.
+std::string WelcomeWords(const ServerMessage& m) {
+    return std::to_string(m.protocol) + " " + m.build + " " + m.room + " " +
+           RoleWord(m.role, m.seat) + " " + (m.owner ? "owner" : "guest") +
+           (m.token.empty() ? "" : " " + m.token);
+}
+
+// A cycle in `presence`: `-` free, `bot:LEVEL`, `NAME` here, `NAME:away` gone a while.
+bool ReadSeatPresence(std::string_view word, SeatPresence& seat) {
+    seat = {};
+    if (word == "-") return true;
+    if (word.starts_with("bot:")) {
+        const auto level = seats::LevelNamed(word.substr(4));
+        if (!level) return false;
+        seat.kind = SeatPresence::Kind::Bot;
+        seat.level = *level;
+        return true;
+    }
+    constexpr std::string_view kAway = ":away";
+    const bool away = word.ends_with(kAway);
+    if (away) word.remove_suffix(kAway.size());
+    if (!ValidName(word)) return false;
+    seat.kind = away ? SeatPresence::Kind::Away : SeatPresence::Kind::Here;
+    seat.name = std::string(word);
+    return true;
+}
+
+std::string SeatPresenceWord(const SeatPresence& seat) {
+    switch (seat.kind) {
+        case SeatPresence::Kind::Bot:
+            return "bot:" + std::string(seats::LevelName(seat.level));
+        case SeatPresence::Kind::Here:
+            return seat.name;
+        case SeatPresence::Kind::Away:
+            return seat.name + ":away";
+        case SeatPresence::Kind::Free:
+            break;
+    }
+    return "-";
+}
+
+bool ReadPresence(const Words& w, ServerMessage& m, std::string&) {
+    const auto spectators = Number<int>(w[2]);
+    if ((w[1] != "-" && !ValidName(w[1])) || !spectators || *spectators > 100000) return false;
+    m.name = w[1] == "-" ? std::string() : std::string(w[1]);
+    m.spectators = *spectators;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!ReadSeatPresence(w[3 + i], m.seats[i])) return false;
+    return true;
+}
+
+std::string PresenceWords(const ServerMessage& m) {
+    std::string words = (m.name.empty() ? "-" : m.name) + " " + std::to_string(m.spectators);
+    for (const SeatPresence& seat : m.seats)
+        words += " " + SeatPresenceWord(seat);
+    return words;
+}
+
+// `refused` and `chat` take the rest of their line as it is, and a recording line is the
+// recording's to read: none of them is in this table.
 constexpr ServerRow kServerRows[] = {
-    {ServerMessage::Kind::Welcome, "welcome", 6, ReadWelcome,
-     [](const ServerMessage& m) {
-         return std::to_string(m.protocol) + " " + m.build + " " + m.room + " " +
-                RoleWord(m.role, m.seat) + " " + (m.owner ? "owner" : "guest");
-     }},
+    {ServerMessage::Kind::Welcome, "welcome", 6, ReadWelcome, WelcomeWords},
+    {ServerMessage::Kind::Welcome, "welcome", 7, ReadWelcome, WelcomeWords},
+    {ServerMessage::Kind::Presence, "presence", 7, ReadPresence, PresenceWords},
     {ServerMessage::Kind::At, "at", 3,
      [](const Words& w, ServerMessage& m, std::string&) {
          const auto call = Number<std::uint64_t>(w[1]);
@@ -327,6 +463,13 @@ constexpr ServerRow kServerRows[] = {
 };
 
 constexpr std::string_view kRefused = "refused";
+constexpr std::string_view kChat = "chat";
+
+// The rest of a line after its first word and a space, for `refused` and `chat`.
+std::optional<std::string_view> After(std::string_view line, std::string_view word) {
+    if (!line.starts_with(word) || !line.substr(word.size()).starts_with(' ')) return std::nullopt;
+    return line.substr(word.size() + 1);
+}
 
 template <typename Message, std::size_t N>
 std::optional<Message> ReadRow(const Row<Message> (&rows)[N], const Words& w, std::string& why) {
@@ -352,7 +495,22 @@ std::string WriteRow(const Row<Message> (&rows)[N], const Message& m) {
 std::optional<ClientMessage> ParseClientMessage(std::string_view line, std::string& why) {
     why.clear();
     Words w;
-    if (line.size() > kMaxClientMessage || !Printable(line) || !SplitWords(line, w, 8)) {
+    if (line.size() > kMaxClientMessage || !Printable(line)) {
+        why = "a message is one line of printable words";
+        return std::nullopt;
+    }
+    if (const auto text = After(line, kChat)) {
+        if (!ChatText(*text)) {
+            why = "a chat line is 1 to " + std::to_string(kMaxChatLength) +
+                  " printable characters, not all spaces";
+            return std::nullopt;
+        }
+        ClientMessage m;
+        m.kind = ClientMessage::Kind::Chat;
+        m.text = std::string(*text);
+        return m;
+    }
+    if (!SplitWords(line, w, 8)) {
         why = "a message is one line of printable words";
         return std::nullopt;
     }
@@ -363,15 +521,26 @@ std::optional<ClientMessage> ParseClientMessage(std::string_view line, std::stri
 }
 
 std::string ClientMessageLine(const ClientMessage& message) {
+    if (message.kind == ClientMessage::Kind::Chat) return std::string(kChat) + " " + message.text;
     return WriteRow(kClientRows, message);
 }
 
 std::optional<ServerMessage> ParseServerMessage(std::string_view line) {
     if (line.size() > kMaxServerMessage || !Printable(line)) return std::nullopt;
     ServerMessage m;
-    if (line.starts_with(kRefused) && line.substr(kRefused.size()).starts_with(' ')) {
+    if (const auto text = After(line, kRefused)) {
         m.kind = ServerMessage::Kind::Refused;
-        m.text = std::string(line.substr(kRefused.size() + 1));
+        m.text = std::string(*text);
+        return m;
+    }
+    if (const auto rest = After(line, kChat)) {
+        const std::size_t space = rest->find(' ');
+        if (space == std::string_view::npos || !ValidName(rest->substr(0, space)) ||
+            !ChatText(rest->substr(space + 1)))
+            return std::nullopt;
+        m.kind = ServerMessage::Kind::Chat;
+        m.name = std::string(rest->substr(0, space));
+        m.text = std::string(rest->substr(space + 1));
         return m;
     }
     // The recording's lines as the file has them, the comment first; a stream is never cut.
@@ -400,6 +569,8 @@ std::string ServerMessageLine(const ServerMessage& message) {
             return std::string(kRefused) + " " + message.text;
         case ServerMessage::Kind::Recording:
             return recording::FormatLine(message.line);
+        case ServerMessage::Kind::Chat:
+            return std::string(kChat) + " " + message.name + " " + message.text;
         default:
             return WriteRow(kServerRows, message);
     }
@@ -436,6 +607,7 @@ std::string WelcomeLine(const Hello& granted, bool owner) {
     m.role = granted.role;
     m.seat = granted.seat;
     m.owner = owner;
+    m.token = granted.token;
     return ServerMessageLine(m);
 }
 
@@ -472,6 +644,21 @@ std::string PongLine(std::string_view token) {
     ServerMessage m;
     m.kind = ServerMessage::Kind::Pong;
     m.text = std::string(token);
+    return ServerMessageLine(m);
+}
+
+std::string ChatLine(std::string_view text) {
+    ClientMessage m;
+    m.kind = ClientMessage::Kind::Chat;
+    m.text = std::string(text);
+    return ClientMessageLine(m);
+}
+
+std::string ChatLine(std::string_view name, std::string_view text) {
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::Chat;
+    m.name = std::string(name);
+    m.text = std::string(text);
     return ServerMessageLine(m);
 }
 

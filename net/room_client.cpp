@@ -16,6 +16,10 @@ struct Client {
     Transport transport;
     Stop stop = Stop::None;
     std::vector<key_entry::Entry> due;  // kept: a call's entries, without an allocation a call
+    std::string token;                  // the seat's, from the latest welcome
+    // What NewLobbyLines has told: the presence line and how many chat lines.
+    std::string toldPresence;
+    std::uint64_t toldChats = 0;
 };
 
 Client client;
@@ -60,11 +64,64 @@ std::string HelloLine(const JoinOptions& options) {
     hello.role = options.role;
     hello.seat = options.seat;
     hello.bots = options.bots;
+    hello.token = client.token.empty() ? options.token : client.token;
     return net::HelloLine(hello);
+}
+
+const std::string& Token() {
+    return client.token;
+}
+
+std::vector<std::string> PresenceLines(const ServerMessage& presence) {
+    std::vector<std::string> lines;
+    lines.push_back(presence.name.empty() ? "nobody owns the room"
+                                          : presence.name + " owns the room");
+    for (std::size_t i = 0; i < presence.seats.size(); ++i) {
+        const SeatPresence& seat = presence.seats[i];
+        std::string line = "cycle " + std::to_string(i + 1) + ": ";
+        switch (seat.kind) {
+            case SeatPresence::Kind::Free:
+                line += "free";
+                break;
+            case SeatPresence::Kind::Bot:
+                line += "computer player (" + std::string(seats::LevelName(seat.level)) + ")";
+                break;
+            case SeatPresence::Kind::Here:
+                line += seat.name;
+                break;
+            case SeatPresence::Kind::Away:
+                line += seat.name + " (away, kept a minute)";
+                break;
+        }
+        lines.push_back(line);
+    }
+    lines.push_back(std::to_string(presence.spectators) +
+                    (presence.spectators == 1 ? " spectator" : " spectators"));
+    return lines;
+}
+
+std::vector<std::string> NewLobbyLines() {
+    std::vector<std::string> lines;
+    const live::Stream& stream = client.stream;
+    if (stream.anyPresence) {
+        const std::string now = ServerMessageLine(stream.presence);
+        if (now != client.toldPresence) {
+            client.toldPresence = now;
+            lines = PresenceLines(stream.presence);
+        }
+    }
+    // The chat lines that came since (at most the ones kept).
+    const std::uint64_t fresh =
+        std::min<std::uint64_t>(stream.chats - client.toldChats, stream.chat.size());
+    for (std::size_t i = stream.chat.size() - fresh; i < stream.chat.size(); ++i)
+        lines.push_back(stream.chat[i].first + ": " + stream.chat[i].second);
+    client.toldChats = stream.chats;
+    return lines;
 }
 
 void Begin(const Transport& transport) {
     client.stream = live::Stream{};
+    client.toldChats = 0;
     client.transport = transport;
     client.stop = Stop::None;
 }
@@ -72,6 +129,7 @@ void Begin(const Transport& transport) {
 void Take(const std::string& line, double nowMs) {
     if (!Waiting()) return;  // after an unreadable line, or the end: nothing more counts
     const live::Took took = live::Take(client.stream, line, nowMs);
+    if (!client.stream.token.empty()) client.token = client.stream.token;
     if (took.recordingLine && client.transport.keep != nullptr) client.transport.keep(line);
     if (!took.reply.empty()) Send(took.reply);
     if (!took.readable) {
@@ -104,7 +162,7 @@ bool Header(recording::Header& header, std::string& error, bool& refused) {
         header = stream.header;
         return true;
     }
-    error = refused               ? "the server refused: " + stream.text
+    error = refused               ? RefusalSentence(stream.text)
             : stream.text.empty() ? "the stream ended before the room's recording began"
                                   : stream.text;
     return false;
@@ -189,7 +247,7 @@ std::string StoppedText() {
     const live::Stream& stream = client.stream;
     if (stream.state == State::Ended)
         return "the room's program ended (exit code " + std::to_string(stream.endCode) + ")";
-    if (stream.refused) return "the server refused: " + stream.text;
+    if (stream.refused) return RefusalSentence(stream.text);
     return stream.text.empty() ? "the stream stopped" : stream.text;
 }
 

@@ -40,10 +40,11 @@ inline constexpr int kMostRestarts = 3;
 // Who joins, and how.
 struct JoinOptions {
     Address address;
-    std::string name;  // a seat and the ownership come back to the same name
-    Role role = Role::Player;
+    std::string name;
+    Role role = Role::Player;          // Player: the lowest free cycle, else watch
     int seat = 0;                      // 1 to 4 with Role::Seat
     std::vector<seats::BotSeat> bots;  // seated by the room's maker only
+    std::string token;                 // a seat's token from an earlier run: the seat comes back
 };
 
 // The name a client takes when it is given none: the login name (`login`, or a word of the role's
@@ -53,8 +54,17 @@ struct JoinOptions {
 // connection. Shortened to the protocol's limit.
 std::string DefaultName(std::string_view login, Role role, int seat, std::uint32_t tag);
 
-// The hello that joins with `options`.
+// The hello that joins with `options`, with the seat's token the server gave this client (once it
+// has: a client that starts again keeps its seat), else the options' own.
 std::string HelloLine(const JoinOptions& options);
+// The token the server gave this client for its seat ("": none yet), to keep for a later run.
+const std::string& Token();
+
+// The lobby: who is in the room and what they said, in lines for the player ("alice owns the
+// room", "cycle 2: ben (away)", "ben: hello"). NewLobbyLines gives the lines since it was last
+// asked: the whole presence when it changed, and each chat line that came.
+std::vector<std::string> PresenceLines(const ServerMessage& presence);
+std::vector<std::string> NewLobbyLines();
 
 // What a transport does for the core, on the program's thread.
 struct Transport {

@@ -141,11 +141,20 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
         // A room of brimvolt-server: --join or --watch HOST[:PORT]/ROOM, --seat N, --name NAME.
         if (option == "--join" || option == "--watch") {
             if (!join) join.emplace();
-            if (!net::ParseAddress(value, join->address, error)) {
+            if (!net::ParseAddress(value, join->address, error, true)) {
                 error = std::string(option) + ": " + error;
                 return false;
             }
             if (option == "--watch") join->role = net::Role::Watch;
+            continue;
+        }
+        if (option == "--token") {  // the tab's seat, kept across a reload
+            if (!join) join.emplace();
+            if (!net::ValidToken(value)) {
+                error = "--token takes a seat's token, 32 hexadecimal digits";
+                return false;
+            }
+            join->token = value;
             continue;
         }
         if (option == "--seat" || option == "--name") {

@@ -43,6 +43,15 @@ EM_JS(void, page_stream_changed, (), {
     if (Module.streamWaiter) Module.streamWaiter();
 });
 
+// The lobby's lines (welcome, presence, chat), as the room's client took them, for the page's
+// panel; and the chat line the page's panel sends.
+EM_JS(void, page_lobby_line, (const char* line), {
+    if (Module.page.lobby) Module.page.lobby(UTF8ToString(line));
+});
+EM_JS(void, page_chat_copy, (char* out, int size), {
+    stringToUTF8(Module.page.takeChat ? Module.page.takeChat() : "", out, size);
+});
+
 // The page starts the program afresh, unless it has done so `most` times already; 0 then.
 EM_JS(int, page_start_again, (int most), {
     return Module.page.startAgain(most) ? 1 : 0;
@@ -76,7 +85,11 @@ EM_BOOL Message(int, const EmscriptenWebSocketMessageEvent* event, void*) {
         CloseUnreadable();
     } else {
         const auto* bytes = reinterpret_cast<const char*>(event->data);
-        room::Take(std::string(bytes, strnlen(bytes, event->numBytes)), emscripten_get_now());
+        const std::string line(bytes, strnlen(bytes, event->numBytes));
+        room::Take(line, emscripten_get_now());
+        if (room::Waiting() && (line.starts_with("welcome ") || line.starts_with("presence ") ||
+                                line.starts_with("chat ")))
+            page_lobby_line(line.c_str());
     }
     page_stream_changed();
     return EM_TRUE;
@@ -188,3 +201,24 @@ std::string StoppedText() {
 }
 
 }  // namespace browser::online
+
+extern "C" {
+
+// The page's line for the room (page.takeChat): a chat line's text, or the owner's `free N` or
+// `owner NAME` from the lobby. 1 when it went, 0 when it is none of them or the page is in no room.
+EMSCRIPTEN_KEEPALIVE int brimvolt_chat(int command) {
+    char text[net::kMaxChatLength + 8] = {};
+    browser::online::page_chat_copy(text, sizeof text);
+    const std::string line = command != 0 ? std::string(text) : net::ChatLine(text);
+    std::string why;
+    const auto message = net::ParseClientMessage(line, why);
+    using Kind = net::ClientMessage::Kind;
+    if (!browser::online::link.joined || !message ||
+        (message->kind != Kind::Chat && message->kind != Kind::Free &&
+         message->kind != Kind::Owner))
+        return 0;
+    browser::online::Send(line);
+    return 1;
+}
+
+}  // extern "C"

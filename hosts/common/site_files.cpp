@@ -95,6 +95,9 @@ bool RegularFileIn(const std::filesystem::path& root, const std::filesystem::pat
     return real.parent_path() == realRoot;
 }
 
+// A room's name is at most this long (the protocol's limit): a longer word is no room's.
+constexpr std::size_t kMaxRoomName = 32;
+
 }  // namespace
 
 Answer Resolve(const std::filesystem::path& root, std::string_view target,
@@ -110,7 +113,7 @@ Answer Resolve(const std::filesystem::path& root, std::string_view target,
     if (!RegularFileIn(root, root / name)) {
         // Any other word is a room's address: the page, which reads the room from it.
         std::error_code error;
-        if (segment.find('.') != std::string_view::npos ||
+        if (segment.find('.') != std::string_view::npos || segment.size() > kMaxRoomName ||
             fs::symlink_status(root / name, error).type() != fs::file_type::not_found ||
             !RegularFileIn(root, root / "index.html"))
             return answer;

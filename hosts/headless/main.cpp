@@ -46,7 +46,7 @@ bool ParseCount(const std::string& value, std::uint64_t& count) {
 bool TakesValue(const std::string& arg) {
     for (const char* known :
          {"--keys", "--out", "--clock", "--max-ms", "--frames", "--record", "--final-shot", "--bot",
-          "--bot-seed", "--pad", "--join", "--seat", "--name", "--sync-test"})
+          "--bot-seed", "--pad", "--join", "--seat", "--name", "--token", "--sync-test"})
         if (arg == known) return true;
     return false;
 }
@@ -95,11 +95,13 @@ constexpr desktop::UsageLine kRunLines[] = {
     {"", "again and stop with status 6 if the state they reach differs"},
 };
 constexpr desktop::UsageLine kRoomLines[] = {
-    {"--join HOST[:PORT]/ROOM", "play in a room of brimvolt-server (made if missing; the"},
-    {"", "script's keys go to the room at their times; --bot seats bots in a new room)"},
+    {"--join ADDRESS", "play in a room of brimvolt-server: HOST[:PORT]/ROOM or the room's link"},
+    {"", "http://HOST:PORT/ROOM (made if missing; the script's keys go to the room at"},
+    {"", "their times; --bot seats bots in a new room); the lowest free cycle, else watch"},
     {"--seat N", "with --join: play cycle N"},
     {"--watch", "with --join: watch, pressing nothing"},
-    {"--name NAME", "with --join: the name a seat and the ownership come back to"},
+    {"--name NAME", "with --join: the name the room shows"},
+    {"--token TOKEN", "with --join: take back the seat whose token this is (printed at the join)"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };
@@ -110,7 +112,7 @@ std::string Usage() {
            "N]\n" +
            indent + "[--record FILE] [--frames N] [--final-shot FILE] [--sync-test N]\n" + indent +
            "[--bot N[:" + seats::LevelForms("|", true) + "]]...\n" + indent + "[--bot-seed S]\n" +
-           indent + "[--join HOST[:PORT]/ROOM [--seat N | --watch] [--name NAME]]\n" +
+           indent + "[--join ADDRESS [--seat N | --watch] [--name NAME] [--token TOKEN]]\n" +
            desktop::OptionLines({kRunLines, desktop::BotLines(), kRoomLines});
 }
 
@@ -122,14 +124,25 @@ int Fail(const std::string& message) {
 // A live replay of a room: the script's keys go to the server when the program's clock, which
 // follows the server's, reaches their times; the program ends as the room's does.
 int Join(headless::Options options, headless::Script script, net::client::JoinOptions join,
-         const std::string& finalShotPath, char** argv) {
+         const std::string& finalShotPath, int argc, char** argv) {
     if (join.name.empty()) join.name = net::client::DefaultName(join.role, join.seat);
+    join.lobby = [](const std::string& line) { std::cerr << "headless: lobby: " << line << '\n'; };
     std::string why;
     bool refused = false;
     if (!net::client::Join(join, why, &refused)) {
         std::cerr << "headless: " << why << '\n';
         return refused ? net::kStatusRefused : net::kStatusServerGone;
     }
+    const net::client::Welcome welcome = net::client::Welcomed();
+    std::cerr << "headless: in room " << join.address.room << " as "
+              << (welcome.role == net::Role::Seat ? "cycle " + std::to_string(welcome.seat)
+                                                  : std::string("a spectator"))
+              << (welcome.role == net::Role::Watch && join.role == net::Role::Player
+                      ? " (no cycle is free)"
+                      : "")
+              << (welcome.owner ? ", the owner" : "") << '\n';
+    if (welcome.role == net::Role::Seat && join.token != welcome.token)
+        std::cerr << "headless: --token " << welcome.token << " takes this seat back\n";
     recording::Header header;
     if (!net::client::WaitForHeader(header, why)) {
         std::cerr << "headless: " << why << '\n';
@@ -166,7 +179,15 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
     if (restart) {
         if (net::client::MayStartAgain()) {
             std::cerr << "headless: the picture differs from the room's; starting again\n";
-            execv("/proc/self/exe", argv);
+            // The new process comes back to this one's seat with its token.
+            std::vector<char*> again(argv, argv + argc);
+            std::string option = "--token", token = welcome.token;
+            if (!token.empty()) {
+                again.push_back(option.data());
+                again.push_back(token.data());
+            }
+            again.push_back(nullptr);
+            execv("/proc/self/exe", again.data());
         }
         std::cerr << "headless: the picture keeps differing from the room's\n";
         code = net::kStatusMismatch;
@@ -277,14 +298,19 @@ int main(int argc, char** argv) {
         } else if (arg == "--name") {
             if (!net::ValidName(value)) return Fail("--name takes 1 to 32 letters, digits, _ or -");
             join.name = value;
+        } else if (arg == "--token") {
+            if (!net::ValidToken(value))
+                return Fail("--token takes a seat's token, 32 hexadecimal digits");
+            join.token = value;
         } else {
             return Fail("unknown option " + arg);
         }
     }
     options.writeTones = outGiven;
     if (!seatOptions.pads.empty()) return Fail("--pad needs the windowed game");
-    if (joinAddress.empty() && (join.role != net::Role::Player || !join.name.empty()))
-        return Fail("--seat, --watch and --name go with --join");
+    if (joinAddress.empty() &&
+        (join.role != net::Role::Player || !join.name.empty() || !join.token.empty()))
+        return Fail("--seat, --watch, --name and --token go with --join");
 
     std::string text;
     if (!keysPath.empty()) {
@@ -323,7 +349,7 @@ int main(int argc, char** argv) {
         join.bots = seatOptions.bots;
         join.recordPath = recordPath;
         if (!maxMsGiven) options.maxMs = ~std::uint64_t{0};
-        return Join(options, std::move(script), join, finalShotPath, argv);
+        return Join(options, std::move(script), join, finalShotPath, argc, argv);
     }
     // A replay runs to the recording's end; the time limit guards scripts that never end.
     if (recorded.isRecording && !maxMsGiven) options.maxMs = UINT64_MAX;

@@ -37,7 +37,7 @@ constexpr const char* kSynopsis =
     "                       [--trusted-proxy ADDR]... [--allowed-origin ORIGIN]...\n"
     "                       [--keep-recordings DAYS] [--max-recordings-mb MB]\n"
     "                       [--redis HOST:PORT | --redis SOCKET] [--public-address HOST:PORT]\n"
-    "                       [--redis-refresh SECONDS]";
+    "                       [--redis-refresh SECONDS] [--end-when-empty]";
 
 constexpr desktop::UsageLine kOptionLines[] = {
     {"--listen ADDR:PORT", "the address to serve on (default 0.0.0.0:8787; port 0: any free"},
@@ -73,6 +73,7 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"", "2048; 0: no total)"},
     {"--site DIR", "serve the web page from DIR (default: the installed or built page)"},
     {"--no-site", "serve no web page, rooms only"},
+    {"--end-when-empty", "end once the last room has closed (as brimvolt --host starts it)"},
     {"--redis HOST:PORT", "keep this server's rooms in the room directory of the Redis at"},
     {"", "HOST:PORT (or at the unix socket SOCKET, a path from /); GET /rooms"},
     {"", "then lists the rooms of every server there (default: none, this"},
@@ -217,6 +218,10 @@ int main(int argc, char** argv) {
                                           "brimvolt-server");
         if (arg == "--no-site") {
             site.clear();
+            continue;
+        }
+        if (arg == "--end-when-empty") {
+            options.endWhenEmpty = true;
             continue;
         }
         const CountOption* count = nullptr;

@@ -5,7 +5,6 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,16 +71,16 @@ bool EnsureLocalServer(std::uint16_t port, std::string& error) {
     const std::string listen = "0.0.0.0:" + std::to_string(port);
     const std::string log = LogPath();
     // Everything the child needs is made before the fork: it only redirects and execs.
-    const char* argv[] = {program.c_str(), "--listen", listen.c_str(), nullptr};
+    const char* argv[] = {program.c_str(), "--listen", listen.c_str(), "--end-when-empty", nullptr};
     const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // The server goes with the window, also when the window is killed.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The server outlives the window while others play in its rooms, and ends once its last
+        // room has closed (--end-when-empty).
         if (::getppid() != parent) _exit(127);
-        ::setpgid(0, 0);  // a Ctrl-C at the terminal is the window's to handle
+        ::setsid();  // a Ctrl-C or a hang-up at the terminal is the window's to handle
         if (nullFd >= 0) ::dup2(nullFd, STDIN_FILENO);
         if (logFd >= 0) {
             ::dup2(logFd, STDOUT_FILENO);
@@ -117,6 +116,10 @@ bool EnsureLocalServer(std::uint16_t port, std::string& error) {
     StopLocalServer();
     error = "the server started here does not answer on port " + std::to_string(port);
     return false;
+}
+
+void LeaveLocalServer() {
+    started = 0;
 }
 
 void StopLocalServer() {

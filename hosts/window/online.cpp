@@ -15,6 +15,7 @@ namespace {
 bool active = false;
 bool watching = false;
 std::string joinedAddress;  // the room, as --join would name it: for a restart
+std::string seatToken;      // the seat's, for a restart
 std::chrono::steady_clock::time_point lastWaitEnd;
 std::FILE* timingLog = nullptr;  // --timing-log: lines from both threads, each one call
 
@@ -57,7 +58,10 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
         join.address = {"127.0.0.1", port, RandomRoomCode()};
         net::Address others = join.address;
         others.host = AddressOfThisMachine();
-        shown = "join " + AddressText(others);
+        // The page's link joins from a browser, the window and the headless runner alike.
+        shown =
+            "send http://" + others.host + ":" + std::to_string(others.port) + "/" + others.room;
+        std::fprintf(stderr, "brimvolt: the room's link for the others: %s\n", shown.c_str() + 5);
     } else {
         if (!net::ParseAddress(options.join, join.address, error)) return false;
         shown = AddressText(join.address);
@@ -70,6 +74,10 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
     join.seat = options.seat;
     join.bots = options.seats.bots;
     join.recordPath = options.record;
+    join.token = options.token;
+    join.lobby = [](const std::string& line) {
+        std::fprintf(stderr, "brimvolt: lobby: %s\n", line.c_str());
+    };
     bool refused = false;
     if (!net::client::Join(join, error, &refused)) {
         exitCode = refused ? net::kStatusRefused : net::kStatusServerGone;
@@ -88,6 +96,10 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
     key_entry::SetPressOutlet(&Post);  // the keys pressed here, through the timing log
     active = true;
     watching = net::client::GrantedRole() == net::Role::Watch;
+    seatToken = net::client::Welcomed().token;
+    if (!seatToken.empty() && net::client::GrantedRole() == net::Role::Seat &&
+        seatToken != options.token)
+        std::fprintf(stderr, "brimvolt: --token %s takes this seat back\n", seatToken.c_str());
     title = (watching ? "watching " : "") + shown;
     joinedAddress =
         join.address.host + ":" + std::to_string(join.address.port) + "/" + join.address.room;
@@ -126,6 +138,10 @@ std::vector<std::string> RestartArguments(int argc, char** argv, bool counted) {
             arguments.push_back(arg);
         }
     }
+    if (!seatToken.empty()) {  // the fresh start comes back to this seat
+        arguments.push_back("--token");
+        arguments.push_back(seatToken);
+    }
     return arguments;
 }
 
@@ -152,7 +168,7 @@ bool Finish(bool wait) {
     const bool written = net::client::Close(std::chrono::milliseconds(wait ? 3000 : 0));
     if (timingLog != nullptr) std::fclose(timingLog);
     timingLog = nullptr;
-    StopLocalServer();
+    LeaveLocalServer();  // others may still play there; the server ends with its rooms
     return written;
 }
 

@@ -30,15 +30,17 @@ constexpr FileOption kFileOptions[] = {
 // The rest of the usage after the computer players' (desktop::BotLines), a row an option.
 constexpr desktop::UsageLine kUsageLines[] = {
     {"--pad N=M", "gamepad M (counted from 1 as they are plugged in) drives cycle N"},
-    {"--join HOST[:PORT]/ROOM", "play in room ROOM of a server (port 8787 by default), made if"},
-    {"", "it does not exist; its maker owns it and may seat bots (--bot)"},
+    {"--join ADDRESS", "play in a room of a server: HOST[:PORT]/ROOM (port 8787 by default) or"},
+    {"", "the room's link http://HOST:PORT/ROOM; made if it does not exist, its maker owns"},
+    {"", "it and may seat bots (--bot); the lowest free cycle, else watch"},
     {"--host", "start a server here if none answers on its port, make a room with a"},
     {"", "random code and join it; the title shows the address to join"},
     {"--port N", "with --host: the server's port (8787 by default)"},
     {"--seat N", "with --join or --host: ask for cycle N"},
     {"--watch", "with --join: watch, as a spectator"},
-    {"--name NAME", "with --join or --host: the name a rejoin gets its seat back under"},
+    {"--name NAME", "with --join or --host: the name the room shows"},
     {"", "(by default the login name and the seat, or this process's number)"},
+    {"--token TOKEN", "with --join: take back the seat whose token this is"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };
@@ -50,6 +52,7 @@ std::string CheckOnline(const Options& options) {
         if (options.seat != 0) return "--seat needs --join or --host";
         if (options.watch) return "--watch needs --join or --host";
         if (!options.name.empty()) return "--name needs --join or --host";
+        if (!options.token.empty()) return "--token needs --join";
         if (options.port != 0) return "--port needs --host";
         if (!options.timingLog.empty()) return "--timing-log needs --join or --host";
         return {};
@@ -89,7 +92,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
             (arg == "--host" ? options.host : options.watch) = true;
             continue;
         }
-        if (arg == "--join" || arg == "--seat" || arg == "--name" || arg == "--port") {
+        if (arg == "--join" || arg == "--seat" || arg == "--name" || arg == "--port" ||
+            arg == "--token") {
             if (i + 1 >= argc) {
                 error = "missing value for " + arg;
                 return false;
@@ -99,6 +103,12 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
                 net::Address address;
                 if (!net::ParseAddress(value, address, error)) return false;
                 options.join = value;
+            } else if (arg == "--token") {
+                if (!net::ValidToken(value)) {
+                    error = "--token takes a seat's token, 32 hexadecimal digits";
+                    return false;
+                }
+                options.token = value;
             } else if (arg == "--port") {
                 char* end = nullptr;
                 const unsigned long port = std::strtoul(value.c_str(), &end, 10);

@@ -25,7 +25,8 @@ struct Options {
     std::uint16_t port = 0;  // --port N: the port of --host's server (0: the default)
     int seat = 0;            // --seat N: cycle N in the room (0: none asked for)
     bool watch = false;      // --watch: a spectator
-    std::string name;        // --name NAME: whose seat and ownership a rejoin gets back
+    std::string name;        // --name NAME: the name the room shows
+    std::string token;       // --token TOKEN: the seat whose token it is comes back
     bool Online() const { return host || !join.empty(); }
 };
 

@@ -1,6 +1,7 @@
 #include "net/server/hello_policy.h"
 
 #include "net/server/rooms.h"
+#include "net/server/seat_policy.h"
 
 namespace net::server {
 
@@ -18,7 +19,6 @@ Admission Refusal(std::string reason, std::string sentence) {
 }  // namespace
 
 Admission Admit(ServerState& state, const Hello& hello, const std::string& address) {
-    const std::string& name = hello.name;
     if (hello.protocol != kProtocolVersion)
         return Refusal("version", "this server speaks protocol " +
                                       std::to_string(kProtocolVersion) + ", the client " +
@@ -31,49 +31,55 @@ Admission Admit(ServerState& state, const Hello& hello, const std::string& addre
                                     "to play together");
     if (state.stopping) return Refusal("ended", "the server is shutting down");
     std::shared_ptr<Room> target;
+    bool made = false;
     if (const auto found = state.rooms.find(hello.room); found != state.rooms.end()) {
         target = found->second;
     } else {
+        // Watching never makes a room: a mistyped name would make an empty one.
+        if (hello.role == Role::Watch)
+            return Refusal("room", "there is no room named " + hello.room + " to watch");
         std::string why;
         if (hello.role == Role::Seat)
             for (const seats::BotSeat& bot : hello.bots)
                 if (bot.seat == hello.seat)
                     return Refusal("seat", "cycle " + std::to_string(bot.seat) +
                                                " cannot be both yours and a bot's");
-        // Computer players play for a person in the room, not for an empty audience.
-        if (hello.role == Role::Watch && !hello.bots.empty())
-            return Refusal("seat", "a room with computer players is made by one who plays in it");
         target = MakeRoom(state, hello, address, why);
         if (!target) return Refusal("full", why);
+        made = true;
     }
     if (target->ended) return Refusal("ended", "the room's program has ended");
-    // A name keeps its seat: asking for none gets it back; asking for another is refused.
-    int held = 0;
-    for (int cycle = 1; cycle <= 4; ++cycle)
-        if (target->seatNames[static_cast<std::size_t>(cycle)] == name) held = cycle;
-    Admission admitted;
-    admitted.role = hello.role;
-    admitted.seat = hello.seat;
-    if (admitted.role == Role::Player && held != 0) {
-        admitted.role = Role::Seat;
-        admitted.seat = held;
-    }
     if (target->sessions.size() >= kMaxClientsPerRoom)
         return Refusal("full", "the room has " + std::to_string(kMaxClientsPerRoom) + " clients");
-    if (admitted.role == Role::Seat) {
-        const auto at = static_cast<std::size_t>(admitted.seat);
-        if (target->botSeats[at])
-            return Refusal("seat",
-                           "cycle " + std::to_string(admitted.seat) + " is a computer player's");
-        if (held != 0 && held != admitted.seat)
-            return Refusal("seat", name + " already plays cycle " + std::to_string(held));
-        if (!target->seatNames[at].empty() && target->seatNames[at] != name)
-            return Refusal("seat", "cycle " + std::to_string(admitted.seat) + " is " +
-                                       target->seatNames[at] + "'s");
-        target->seatNames[at] = name;
+    return TakeSeat(*target, hello, made);
+}
+
+Admission TakeSeat(Room& room, const Hello& hello, bool made) {
+    const SeatChoice choice = ChooseSeat(room.holds, hello, SeatClock::now());
+    if (choice.refused) return Refusal(choice.reason, choice.sentence);
+    Admission admitted;
+    admitted.role = choice.role;
+    admitted.seat = choice.seat;
+    if (choice.role == Role::Seat) {
+        SeatHold& hold = room.holds[static_cast<std::size_t>(choice.seat)];
+        if (!choice.rejoined) {
+            hold = {};
+            hold.token = NewToken();
+        }
+        hold.name = hello.name;
+        admitted.token = hold.token;
+    } else if (!hello.token.empty() && SameToken(hello.token, room.ownerToken)) {
+        admitted.token = room.ownerToken;  // a watching owner, back
+    } else {
+        admitted.token = NewToken();  // a spectator's own, should it own the room
     }
-    if (admitted.role == Role::Watch) admitted.seat = 0;
-    admitted.room = target;
+    // A room resumed after a restart knows its owner's name and no token: the owner's first
+    // hello under that name takes the ownership back with a token of its own.
+    if (made || (room.ownerToken.empty() && hello.name == room.owner)) {
+        room.ownerToken = admitted.token;
+        room.owner = hello.name;
+    }
+    admitted.room = room.shared_from_this();
     return admitted;
 }
 

@@ -1,5 +1,5 @@
-// What a hello is granted: the same protocol and build as the server's, a room found or made, and
-// a seat, the one its name holds there if any.
+// What a hello is granted: the same protocol and build as the server's, a room found or made (not
+// to watch), and a seat (seat_policy.h).
 #pragma once
 
 #include <memory>
@@ -13,7 +13,8 @@ namespace net::server {
 struct Admission {
     std::shared_ptr<Room> room;  // none: refused, for `reason` and `sentence`
     Role role = Role::Player;
-    int seat = 0;  // 1 to 4 for Role::Seat, else 0
+    int seat = 0;       // 1 to 4 for Role::Seat, else 0
+    std::string token;  // the seat's, or a spectator's own
     std::string reason;
     std::string sentence;
 };
@@ -21,5 +22,8 @@ struct Admission {
 // The room and seat `hello`, from the client at `address`, gets, or its refusal. A seat granted is
 // claimed in the room; a refused hello claims nothing.
 Admission Admit(ServerState& state, const Hello& hello, const std::string& address);
+
+// The seat `hello` gets in `room` (just made by it: `made`), claimed there, with its token.
+Admission TakeSeat(Room& room, const Hello& hello, bool made);
 
 }  // namespace net::server

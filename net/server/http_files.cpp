@@ -1,6 +1,7 @@
 #include "net/server/http_files.h"
 
 #include <memory>
+#include <string_view>
 
 namespace net::server {
 
@@ -9,10 +10,20 @@ namespace http = beast::http;
 
 namespace {
 
-void Finish(ClientStream& stream, const std::function<void()>& done) {
-    beast::error_code ignored;
-    stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
-    done();
+constexpr std::string_view kNotFound =
+    "There is no such page here. A room's address is /ROOM, and a room's name is 1 to 32 "
+    "letters, digits, _ or - (no dots, spaces or slashes).\n";
+
+template <typename Response>
+void Write(ClientStream& stream, const std::shared_ptr<Response>& response,
+           std::function<void()> done) {
+    http::async_write(stream, *response,
+                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
+                          beast::error_code ignored;
+                          stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
+                                                   ignored);
+                          done();
+                      });
 }
 
 // GET /rooms: the room directory, fresh at every request, readable by a page from anywhere.
@@ -29,10 +40,7 @@ void AnswerRooms(const ServerOptions& options, ClientStream& stream,
     std::string body = options.roomsListing();
     response->content_length(body.size());
     if (request.method() == http::verb::get) response->body() = std::move(body);
-    http::async_write(stream, *response,
-                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
-                          Finish(stream, done);
-                      });
+    Write(stream, response, std::move(done));
 }
 
 }  // namespace
@@ -54,26 +62,29 @@ void AnswerFile(const ServerOptions& options, ClientStream& stream,
     http::file_body::value_type body;
     beast::error_code error;
     if (answer.status == 200) body.open(answer.file.c_str(), beast::file_mode::scan, error);
+    if (answer.status != 200 || error) {
+        // Said in words: a mistyped room's link shows what a room's name may be.
+        auto response = std::make_shared<http::response<http::string_body>>();
+        response->version(request.version());
+        response->keep_alive(false);
+        response->set(http::field::server, "brimvolt-server");
+        response->result(http::status::not_found);
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        if (get) response->body() = std::string(kNotFound);
+        response->content_length(kNotFound.size());
+        return Write(stream, response, std::move(done));
+    }
     auto response = std::make_shared<http::response<http::file_body>>();
     response->version(request.version());
     response->keep_alive(false);
     response->set(http::field::server, "brimvolt-server");
-    if (answer.status != 200 || error) {
-        response->result(http::status::not_found);
-        response->set(http::field::content_type, "text/plain; charset=utf-8");
-        response->content_length(0);
-    } else {
-        response->result(http::status::ok);
-        for (const auto& [field, value] : answer.headers)
-            response->set(field, value);
-        const std::uint64_t size = body.size();
-        if (get) response->body() = std::move(body);
-        response->content_length(size);
-    }
-    http::async_write(stream, *response,
-                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
-                          Finish(stream, done);
-                      });
+    response->result(http::status::ok);
+    for (const auto& [field, value] : answer.headers)
+        response->set(field, value);
+    const std::uint64_t size = body.size();
+    if (get) response->body() = std::move(body);
+    response->content_length(size);
+    Write(stream, response, std::move(done));
 }
 
 void AnswerRefusal(ClientStream& stream, const http::request<http::string_body>& request,
@@ -84,13 +95,7 @@ void AnswerRefusal(ClientStream& stream, const http::request<http::string_body>&
     response->set(http::field::content_type, "text/plain; charset=utf-8");
     response->body() = sentence + "\n";
     response->prepare_payload();
-    http::async_write(stream, *response,
-                      [&stream, response, done = std::move(done)](beast::error_code, std::size_t) {
-                          beast::error_code ignored;
-                          stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
-                                                   ignored);
-                          done();
-                      });
+    Write(stream, response, std::move(done));
 }
 
 }  // namespace net::server

@@ -1,5 +1,6 @@
-// A plain HTTP GET or HEAD (no WebSocket upgrade) answered with a file of the site, or 404, and
-// GET /rooms with the room directory; the connection closes after the answer.
+// A plain HTTP GET or HEAD (no WebSocket upgrade) answered with a file of the site, or 404 with a
+// sentence that says what a room's address is, and GET /rooms with the room directory; the
+// connection closes after the answer.
 #pragma once
 
 // Boost 1.74's asio uses std::exchange without including <utility> under C++20.

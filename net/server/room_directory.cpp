@@ -18,9 +18,9 @@ std::vector<directory::RoomEntry> OwnRooms(const ServerState& state) {
         directory::RoomEntry entry;
         entry.name = name;
         entry.server = state.publicAddress;
+        const auto now = SeatClock::now();
         for (int cycle = 4; cycle >= 1; --cycle) {
-            const auto at = static_cast<std::size_t>(cycle);
-            if (room->seatNames[at].empty() && !room->botSeats[at]) {
+            if (SeatFree(room->holds[static_cast<std::size_t>(cycle)], now)) {
                 ++entry.seatsFree;
                 entry.freeSeat = cycle;
             }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <boost/beast/core.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -229,6 +230,10 @@ void Room::Finished() {
         (resumable ? ": stopped; it goes on when the server starts again" : ": closed"));
     DirectoryRoomEnded(state, name);
     state.rooms.erase(name);
+    if (state.options.endWhenEmpty && state.rooms.empty() && !state.stopping) {
+        Log("the last room has closed: ending");
+        std::raise(SIGTERM);  // the listener's stop, as an operator's SIGTERM
+    }
     StopIfDone(state);
 }
 
@@ -292,27 +297,57 @@ void Room::WriteNext() {
 
 void Room::Attach(const std::shared_ptr<Session>& session) {
     emptyTimer.cancel();
-    // A second connection under one name replaces the first.
-    for (const auto& other : std::set(sessions))
-        if (other->name == session->name)
-            other->Refuse("name", "a new connection under the name " + session->name);
+    // A seat's token took the seat back: the connection that had it is replaced.
+    if (session->role == Role::Seat)
+        for (const auto& other : std::set(sessions))
+            if (other->role == Role::Seat && other->seat == session->seat)
+                other->Refuse("replaced", "a new connection took this seat with its token");
     sessions.insert(session);
     session->room = shared_from_this();
+    if (session->role == Role::Seat) {
+        SeatHold& hold = holds[static_cast<std::size_t>(session->seat)];
+        hold.here = true;
+    }
+    // A room whose owner is not here is owned by who comes.
+    bool ownerHere = false;
+    for (const auto& other : sessions)
+        if (other != session && IsOwner(*other)) ownerHere = true;
+    if (!ownerHere && !IsOwner(*session)) {
+        ownerToken = session->token;
+        owner = session->name;
+    }
+    if (IsOwner(*session)) owner = session->name;
     Hello granted;
     granted.room = name;
     granted.role = session->role;
     granted.seat = session->seat;
-    session->Send(
-        std::make_shared<const std::string>(WelcomeLine(granted, owner == session->name)));
+    granted.token = session->token;
+    session->Send(std::make_shared<const std::string>(WelcomeLine(granted, IsOwner(*session))));
     session->CatchUp(history);
     session->Note("room " + name + ": " + session->Who() + " joined as " +
                   RoleWord(session->role, session->seat));
+    SendPresence();
     DirectoryRoomsChanged(state);
 }
 
 void Room::Detach(const std::shared_ptr<Session>& session) {
     if (sessions.erase(session) == 0) return;
     session->Note("room " + name + ": " + session->Who() + " left");
+    if (session->role == Role::Seat) {
+        SeatHold& hold = holds[static_cast<std::size_t>(session->seat)];
+        if (SameToken(hold.token, session->token)) {
+            hold.here = false;
+            hold.left = SeatClock::now();
+            // The lobby says when the seat is free for others.
+            auto timer = std::make_shared<asio::steady_timer>(state.ioc, kSeatHold);
+            timer->async_wait([timer, weak = weak_from_this()](beast::error_code error) {
+                if (const auto self = weak.lock(); !error && self && !self->ended)
+                    self->SendPresence();
+            });
+        }
+    }
+    if (IsOwner(*session)) PassOwnership();
+    if (!ended) SendPresence();
     DirectoryRoomsChanged(state);
     if (!sessions.empty() || ended) return;
     WaitWhileEmpty();
@@ -326,6 +361,83 @@ void Room::WaitWhileEmpty() {
         self->forGood = true;
         kill(self->pid, SIGTERM);
     });
+}
+
+bool Room::IsOwner(const Session& session) const {
+    return !ownerToken.empty() && SameToken(session.token, ownerToken);
+}
+
+// The owner has gone: the longest-present seated player owns the room, else the longest-present
+// spectator; with nobody here, the owner keeps it and may come back.
+void Room::PassOwnership() {
+    std::shared_ptr<Session> next;
+    for (const auto& session : sessions) {
+        if (IsOwner(*session)) return;
+        const bool better = !next || (session->role == Role::Seat) > (next->role == Role::Seat) ||
+                            ((session->role == Role::Seat) == (next->role == Role::Seat) &&
+                             session->joined < next->joined);
+        if (better) next = session;
+    }
+    if (!next) return;
+    ownerToken = next->token;
+    owner = next->name;
+    Log("room " + name + ": " + next->Who() + " owns it now");
+}
+
+void Room::SendPresence() {
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::Presence;
+    m.name = owner;
+    const auto now = SeatClock::now();
+    for (const auto& session : sessions)
+        if (session->role != Role::Seat) ++m.spectators;
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+        const SeatHold& hold = holds[static_cast<std::size_t>(cycle)];
+        SeatPresence& seat = m.seats[static_cast<std::size_t>(cycle - 1)];
+        if (hold.bot) {
+            seat.kind = SeatPresence::Kind::Bot;
+            seat.level = hold.level;
+        } else if (!hold.name.empty() && !SeatFree(hold, now)) {
+            seat.kind = hold.here ? SeatPresence::Kind::Here : SeatPresence::Kind::Away;
+            seat.name = hold.name;
+        }
+    }
+    const Line line = std::make_shared<const std::string>(ServerMessageLine(m));
+    for (const auto& session : std::set(sessions))
+        session->Send(line);
+}
+
+void Room::Chat(const Session& from, const std::string& text) {
+    Log("room " + name + ": chat " + from.name + ": " + text);
+    const Line line = std::make_shared<const std::string>(ChatLine(from.name, text));
+    for (const auto& session : std::set(sessions))
+        session->Send(line);
+}
+
+void Room::FreeSeat(const Session& by, int seat) {
+    SeatHold& hold = holds[static_cast<std::size_t>(seat)];
+    if (!IsOwner(by) || hold.bot || hold.name.empty()) return;
+    Log("room " + name + ": " + by.Who() + " freed cycle " + std::to_string(seat) + " of " +
+        hold.name);
+    for (const auto& session : sessions)
+        if (session->role == Role::Seat && session->seat == seat) {
+            session->role = Role::Watch;
+            session->seat = 0;  // its token stays its own: an owner still owns the room
+        }
+    hold = {};
+    SendPresence();
+}
+
+void Room::HandOver(const Session& by, const std::string& to) {
+    if (!IsOwner(by)) return;
+    std::shared_ptr<Session> next;
+    for (const auto& session : sessions)
+        if (session->name == to && (!next || session->role == Role::Seat)) next = session;
+    if (!next) return;
+    ownerToken = next->token;
+    owner = next->name;
+    Log("room " + name + ": " + by.Who() + " handed the room to " + next->Who());
+    SendPresence();
 }
 
 std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std::string& address,
@@ -358,8 +470,11 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std
     made->owner = hello.name;
     made->made = static_cast<std::int64_t>(std::time(nullptr));
     made->bots = hello.bots;
-    for (const seats::BotSeat& bot : hello.bots)
-        made->botSeats[static_cast<std::size_t>(bot.seat)] = true;
+    for (const seats::BotSeat& bot : hello.bots) {
+        SeatHold& hold = made->holds[static_cast<std::size_t>(bot.seat)];
+        hold.bot = true;
+        hold.level = bot.level;
+    }
     state.rooms[hello.room] = made;
     WriteLive(state, *made);
     Log("room " + hello.room + ": made by " + hello.name + ", recording " + path.string());
@@ -458,8 +573,11 @@ void ResumeRooms(ServerState& state) {
         room->recordPath = live.recording;
         room->made = static_cast<std::int64_t>(std::time(nullptr));
         room->bots = bots;
-        for (const seats::BotSeat& bot : bots)
-            room->botSeats[static_cast<std::size_t>(bot.seat)] = true;
+        for (const seats::BotSeat& bot : bots) {
+            SeatHold& hold = room->holds[static_cast<std::size_t>(bot.seat)];
+            hold.bot = true;
+            hold.level = bot.level;
+        }
         state.rooms[live.name] = room;
         Log("room " + live.name + ": resumed from " + live.recording.filename().string());
         room->Read();

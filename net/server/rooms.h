@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "net/protocol.h"
+#include "net/server/seat_policy.h"
 #include "net/server/state.h"
 
 namespace net::server {
@@ -41,9 +42,11 @@ struct Room : std::enable_shared_from_this<Room> {
     std::deque<std::string> toRoom;  // key lines for the room's process
     History history = std::make_shared<std::vector<Line>>();
     Line lastAt;
+    // The owner is whoever holds the owner's token (its seat's, or a spectator's own); `owner`
+    // is its name, for the lobby.
     std::string owner;
-    std::array<std::string, 5> seatNames{};  // by cycle; [0] unused
-    std::array<bool, 5> botSeats{};
+    std::string ownerToken;
+    SeatHolds holds;
     std::set<std::shared_ptr<Session>> sessions;
     boost::asio::steady_timer emptyTimer;
     bool ended = false;     // the program ended (`end` came)
@@ -72,8 +75,18 @@ struct Room : std::enable_shared_from_this<Room> {
 
     // The empty timeout starts.
     void WaitWhileEmpty();
+    bool IsOwner(const Session& session) const;
+    // The lobby's messages, to everyone in the room: who is here (on every change) and a chat
+    // line (logged with the room, never recorded).
+    void SendPresence();
+    void Chat(const Session& from, const std::string& text);
+    // The owner's: frees a person's cycle (its person, if here, watches), hands the ownership to
+    // someone here.
+    void FreeSeat(const Session& by, int seat);
+    void HandOver(const Session& by, const std::string& name);
 
   private:
+    void PassOwnership();
     void OnLine(const std::string& line);
     bool Replayed(const std::string& line);
     void Finished();

@@ -64,6 +64,9 @@ struct ServerOptions {
     // A live room whose recording was last written longer ago than this is not resumed at start
     // (0: none is).
     std::chrono::seconds resumeWithin{1800};
+    // The server ends once its last room has closed (its last people gone for the empty
+    // timeout, or its program ended): the server a window's --host started.
+    bool endWhenEmpty = false;
     // A client with this much of its stream waiting unsent is closed (`refused slow`).
     std::size_t maxBacklog = std::size_t{4} << 20;
     Limits limits;

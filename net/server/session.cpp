@@ -210,8 +210,19 @@ void Session::Take(const std::string& message) {
         case ClientMessage::Kind::Hello:
             return Greet(m.hello);
         case ClientMessage::Kind::Key:
+            // A player the room made a spectator (no cycle free, or its seat freed) may still
+            // send keys for a moment: they go nowhere.
             if (room && role != Role::Watch)
-                room->SendKey(RoomKeyLine(seat, room->owner == name, m.key));
+                room->SendKey(RoomKeyLine(seat, room->IsOwner(*this), m.key));
+            return;
+        case ClientMessage::Kind::Chat:
+            if (room) room->Chat(*this, m.text);
+            return;
+        case ClientMessage::Kind::Free:
+            if (room) room->FreeSeat(*this, m.seat);
+            return;
+        case ClientMessage::Kind::Owner:
+            if (room) room->HandOver(*this, m.text);
             return;
         case ClientMessage::Kind::Ping:
             return Send(std::make_shared<const std::string>(PongLine(m.token)));
@@ -235,7 +246,11 @@ void Session::Greet(const Hello& hello) {
     if (!admitted.room) return Refuse(admitted.reason, admitted.sentence);
     role = admitted.role;
     seat = admitted.seat;
-    reader.watching = role == Role::Watch;
+    token = admitted.token;
+    joined = std::chrono::steady_clock::now();
+    // Only a client that asked to watch is closed for a key; one the room seated nowhere may
+    // not know yet.
+    reader.watching = hello.role == Role::Watch;
     admitted.room->Attach(shared_from_this());
 }
 

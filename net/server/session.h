@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ struct Session : std::enable_shared_from_this<Session> {
     std::string name;
     Role role = Role::Player;
     int seat = 0;
+    std::string token;  // its seat's, or its own as a spectator
+    std::chrono::steady_clock::time_point joined{};
     std::shared_ptr<Room> room;
     boost::asio::steady_timer helloTimer;
     // The opening request: an upgrade, or a file's.

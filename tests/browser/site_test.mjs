@@ -358,6 +358,70 @@ function Exited(child, timeoutMs) {
   });
 }
 
+// --- A room by its link alone: two pages open only http://127.0.0.1:PORT/ROOM, take cycles 1 and
+// 2, see each other in the lobby and chat; a reloaded tab takes its seat back by its token, a
+// page with only the name does not; when the owner leaves, the next player owns the room.
+async function LobbyByLink(browser) {
+  const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
+  const server = await StartRoomServer(roomsDir);
+  const link = `http://127.0.0.1:${server.port}/Den`;
+  const contexts = [await browser.newContext(), await browser.newContext()];
+  try {
+    const lobbyOf = (page) => page.evaluate(() => ({ ...brimvoltOnline.lobby(),
+      name: brimvoltOnline.room().name, link: document.getElementById("lobby-link")?.value }));
+    const seated = (page, seat) => page.waitForFunction((n) => window.brimvoltOnline &&
+      brimvoltOnline.lobby().seat === n && brimvoltOnline.lobby().presence, seat,
+      { timeout: 15000 });
+    const first = await Open(contexts[0], link);
+    await seated(first, 1);
+    const second = await Open(contexts[1], link);
+    await seated(second, 2);
+    const names = [(await lobbyOf(first)).name, (await lobbyOf(second)).name];
+    await first.waitForFunction((name) => brimvoltOnline.lobby().presence.seats[1] === name,
+      names[1], { timeout: 5000 }).catch(() => {});
+    const seen = [await lobbyOf(first), await lobbyOf(second)];
+    Check("lobby: a link seats each page on the lowest free cycle, and each sees the other",
+      seen.every((l) => l.presence.seats[0] === names[0] && l.presence.seats[1] === names[1] &&
+        l.presence.owner === names[0] && l.link === link) && seen[0].owner && !seen[1].owner,
+      JSON.stringify(seen));
+    await second.fill("#lobby-input", "hello  den");
+    await second.press("#lobby-input", "Enter");
+    const heard = await first.waitForFunction((name) => brimvoltOnline.lobby().chat.some(
+      ([who, text]) => who === name && text === "hello  den"), names[1], { timeout: 5000 })
+      .then(() => true, () => false);
+    Check("lobby: a chat line reaches the room with its sender's name", heard &&
+      /chat .*: hello {2}den/.test(server.log()), server.log().split("\n").filter((l) =>
+        l.includes("chat")).join("; "));
+    await second.reload();
+    const back = await seated(second, 2).then(() => true, () => false);
+    Check("lobby: a reloaded tab takes its seat back by its token", back,
+      JSON.stringify(await lobbyOf(second)));
+    const third = await Open(contexts[0], `${link}?name=${names[1]}`);
+    await third.waitForFunction(() => brimvoltOnline.lobby().presence, null, { timeout: 15000 });
+    const taker = await lobbyOf(third);
+    Check("lobby: a page with only another's name does not take that seat",
+      taker.seat !== 2 && taker.presence.seats[1] === names[1], JSON.stringify(taker));
+    await first.close();
+    const owns = await second.waitForFunction(() => brimvoltOnline.lobby().owner, null,
+      { timeout: 5000 }).then(() => true, () => false);
+    Check("lobby: when the owner leaves, the longest-present player owns the room", owns,
+      JSON.stringify(await lobbyOf(second)));
+    // The new owner frees the third page's cycle from the lobby: it watches from then on.
+    await second.click(`#lobby-seats li[data-seat="${taker.seat}"] .lobby-free`).catch(() => {});
+    const freed = await third.waitForFunction((seat) => brimvoltOnline.lobby().seat === 0 &&
+      brimvoltOnline.lobby().presence.seats[seat - 1] === "-", taker.seat, { timeout: 5000 })
+      .then(() => true, () => false);
+    Check("lobby: the owner frees a cycle from the lobby, and its player watches", freed,
+      JSON.stringify(await lobbyOf(third)));
+    await third.close();
+    await second.close();
+  } finally {
+    for (const context of contexts) await context.close();
+    server.child.kill("SIGTERM");
+    await Exited(server.child, 10000);
+  }
+}
+
 // The window on a cycle of a room (window_seat.sh): resolves once its window is up.
 function StartWindow(args) {
   const child = spawn("bash", [path.join(root, "tests/browser/window_seat.sh"),
@@ -624,7 +688,8 @@ async function OnlineRoom(browser) {
     await intruder.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
     const refusal = await intruder.evaluate(() => ({ code: brimvolt.exitCode, said: brimvolt.stdout }));
     Check("online: a page refused a taken cycle ends with 10 and the server's reason",
-      refusal.code === 10 && /refused: .*seat/.test(refusal.said), JSON.stringify(refusal));
+      refusal.code === 10 && /refused \(seat\): "cycle 1 is taken by /.test(refusal.said),
+      JSON.stringify(refusal));
     await intruder.close();
 
     // The delay's first digit from the page's own buttons (as a touch screen presses): in a room
@@ -897,6 +962,7 @@ try {
   await LoadFailures(browser, base);
   await GamepadSteers(browser, base);
   await OnlineRoom(browser);
+  await LobbyByLink(browser);
   await OpenRooms(browser);
   await StartsAgain(browser);
   await CompressedServing(siteServer.port);

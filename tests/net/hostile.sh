@@ -120,8 +120,8 @@ bot_rooms() {  # a second room of computer players from one address, and one for
     sleep 0.5
     expect_out bots2 "refused full your address has as many rooms with computer players" \
         "bot rooms"
-    expect_out bots3 "refused seat a room with computer players is made by one who plays" \
-        "a bot room for nobody"
+    # Watching never makes a room, so neither does it make one of computer players for nobody.
+    expect_out bots3 "refused room there is no room named bots3 to watch" "a bot room for nobody"
     release
 }
 

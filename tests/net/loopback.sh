@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Online play on loopback: one room plays a whole session (delay prompt, two four-player matches,
 # farewell) with two scripted players, a computer player, a spectator and a player who drops out
-# in the first match and rejoins under the same name. Every client ends with the room's exit code,
-# its final picture and its recording byte for byte. Beside it: a version and a build mismatch
+# in the first match and comes back with its seat's token (its name alone is refused the seat).
+# Every client ends with the room's exit code, its final picture and its recording byte for byte.
+# The lobby: each change of who is there comes to everyone as `presence`, a chat line to everyone
+# with its sender's name; a link without a seat takes the lowest free cycle, or watches. Beside it: a version and a build mismatch
 # refused, a taken seat refused, a flood, an oversized and a malformed message each closing only
 # their own connection, a room with nobody left ending, and SIGTERM ending the server with every
 # recording whole and its clients told.
@@ -78,8 +80,9 @@ player alice alice --seat 1 --bot 4:easy --keys "$work/alice.keys"
 ns_wait_log "room session: made by alice" || fail "the room was not made"
 player bob bob --seat 2 --keys "$work/bob.keys"
 player carol carol --watch
-"$headless" --join "$addr/session" --name dave --seat 3 --record "$work/dave-first.rec" \
-    >/dev/null 2>&1 &
+# Dave, silent on cycle 3, is a bare connection that keeps what the server tells it.
+printf 'hello 1 !build session dave seat:3 -\nchat hello  all\n!sleep 1300\n!drain 1\n' |
+    "$probe" 127.0.0.1 "$NS_PORT" >"$work/dave-first.probe" 2>&1 &
 dave_first=$!
 ns_track $dave_first
 ns_wait_log "dave (" || fail "dave did not join"
@@ -89,7 +92,8 @@ ns_wait_log "dave (" || fail "dave did not join"
 "$headless" --join "$addr/session" --name eve --seat 3 >/dev/null 2>"$work/eve.err"
 code=$?
 [[ $code == 10 ]] || fail "a taken seat: exit $code, expected 10"
-grep -q "cycle 3 is dave's" "$work/eve.err" || fail "a taken seat: $(cat "$work/eve.err")"
+grep -q "cycle 3 is taken by dave" "$work/eve.err" ||
+    fail "a taken seat: $(cat "$work/eve.err")"
 "$headless" --join "$addr/session" --name eve --seat 4 >/dev/null 2>"$work/eve4.err"
 [[ $? == 10 ]] && grep -q "computer player" "$work/eve4.err" || fail "a bot's seat was not refused"
 refused() {  # NAME EXPECTED-REASON: the probe's input on standard input
@@ -105,15 +109,27 @@ printf 'hello 1 !build session big player -\n!long 300\n' | refused big oversize
 printf 'hello 1 !build session bad player -\nkey 12345\n' | refused bad malformed
 printf 'key 1C0D\n' | refused nohello malformed
 printf 'hello 1 !build session peek watch -\nkey 1C0D\n' | refused peek malformed
-grep -q "^welcome 1 .* watch guest$" "$work/peek.probe" || fail "the spectator was not welcomed"
+grep -q "^welcome 1 .* watch guest [0-9a-f]\{32\}$" "$work/peek.probe" ||
+    fail "the spectator was not welcomed"
+# Every cycle is taken (two players, dave, the bot): a link without a seat watches.
+printf 'hello 1 !build session fay player -\n!drain 200\n' | "$probe" 127.0.0.1 "$NS_PORT" >"$work/fay.probe"
+grep -q "^welcome 1 .* session watch guest " "$work/fay.probe" || fail "a link into a full room did not watch"
+grep -q "^presence alice [0-9]* alice bob dave\(:away\)\? bot:easy$" "$work/fay.probe" ||
+    fail "no presence of the room: $(grep presence "$work/fay.probe" | head -3)"
 
-# Dave drops out during the first match and comes back under his name to his seat.
-sleep 1.3
-kill -KILL "$dave_first" 2>/dev/null
+# Dave drops out during the first match; his name alone does not take his seat back, his token
+# does, at once.
 wait "$dave_first" 2>/dev/null
-ns_wait_log "dave (127.0.0.1:" || true
-ns_wait_log ") left" || true
-player dave dave --seat 3
+grep -q "^chat dave hello  all$" "$work/dave-first.probe" || fail "dave's chat did not come back to him"
+grep -q "chat dave: hello  all" "$work/server.log" || fail "the server did not log the chat"
+token=$(sed -n 's/^welcome 1 [^ ]* session seat:3 guest \([0-9a-f]\{32\}\)$/\1/p' "$work/dave-first.probe")
+[[ -n $token ]] || fail "dave's welcome gave no token: $(grep welcome "$work/dave-first.probe")"
+for ((i = 0; i < 100; i++)); do grep -q "dave (.*) left" "$work/server.log" && break; sleep 0.05; done
+"$headless" --join "$addr/session" --name dave --seat 3 >/dev/null 2>"$work/dave-name.err"
+code=$?
+[[ $code == 10 ]] && grep -q "kept for dave" "$work/dave-name.err" ||
+    fail "dave's name alone: exit $code: $(cat "$work/dave-name.err")"
+player dave dave --token "$token"
 ns_wait_log "room session: the program ended with" 60 || fail "the session did not end"
 
 for who in alice bob carol dave; do
@@ -133,12 +149,46 @@ for who in alice bob carol dave; do
 done
 grep -q "^seat 4 bot easy$" "$room" || fail "the bot's seat is not recorded"
 grep -q " bot:4 " "$room" || fail "the bot pressed nothing"
-[[ $(grep -c "dave (.*) joined as seat:3" "$work/server.log") == 2 ]] || fail "dave did not get his seat back"
+[[ $(grep -c "dave (.*) joined as seat:3" "$work/server.log") == 2 ]] || fail "dave's token did not take his seat back"
+# Each client says where it sits, the token that brings it back, and the lobby's lines.
+grep -q "^headless: in room session as cycle 1, the owner$" "$work/alice.err" &&
+    grep -q "^headless: --token [0-9a-f]\{32\} takes this seat back$" "$work/alice.err" ||
+    fail "alice was not told her seat and token: $(head -c 300 "$work/alice.err")"
+grep -q "^headless: lobby: cycle 2: bob$" "$work/alice.err" &&
+    grep -q "^headless: lobby: alice owns the room$" "$work/dave.err" ||
+    fail "no lobby lines: $(head -c 300 "$work/dave.err")"
+# The owner's messages: only the owner frees a seat; a spectator cannot watch a room into being.
+printf 'hello 1 !build nowhere nobody watch -\n' | refused nowhere room
+grep -q "no room named nowhere" "$work/nowhere.probe" || fail "watching made a room"
 # Only the owner's keys outside a match, and in a match only a player's own cycle's.
 grep -q " keyboard:2 1265$\| keyboard:2 0332$\| keyboard:2 1769$" "$room" &&
     fail "bob's keys for other cycles or the menu entered"
 grep -q " keyboard:1 " "$room" || fail "alice's keys did not enter"
 if grep -q "differs at call" "$work/server.log"; then fail "a picture disagreed"; fi
+
+# The owner's messages: a guest's are ignored; the owner frees a cycle (its player watches on) and
+# hands the room over; everyone hears each change as `presence`.
+printf 'hello 1 !build handover amy player -\n!sleep 700\nfree 2\n!sleep 300\nowner bea\n!drain 500\n' |
+    "$probe" 127.0.0.1 "$NS_PORT" >"$work/amy.probe" &
+amy=$!
+ns_track $amy
+ns_wait_log "room handover: made by amy" || fail "amy's room was not made"
+printf 'hello 1 !build handover bea player -\nfree 1\nowner bea\n!drain 2000\n' |
+    "$probe" 127.0.0.1 "$NS_PORT" >"$work/bea.probe"
+wait "$amy"
+for want in "presence amy 0 amy bea - -" "presence amy 1 amy - - -" "presence bea 1 amy - - -"; do
+    grep -qx "$want" "$work/bea.probe" || fail "bea did not hear '$want': $(grep presence "$work/bea.probe")"
+done
+grep -q "freed cycle 1" "$work/server.log" && fail "a guest freed the owner's cycle"
+grep -q "handed the room to bea" "$work/server.log" || fail "the owner did not hand the room over"
+
+# A page that is none says in words what a room's address is.
+exec 3<>"/dev/tcp/127.0.0.1/$NS_PORT"
+printf 'GET /has%%20space HTTP/1.1\r\nHost: x\r\n\r\n' >&3
+answer=$(timeout 5 cat <&3)
+exec 3<&-
+[[ $answer == "HTTP/1.1 404"* && $answer == *"1 to 32 letters, digits, _ or -"* ]] ||
+    fail "a bad room's page: $(head -c 300 <<<"$answer")"
 
 # A room with nobody left ends after the empty timeout; no match was played in it, so it leaves
 # no recording.
@@ -198,6 +248,26 @@ late_room=$(ns_room_file late)
 cmp -s <(head -n -1 "$late_room") "$work/late.rec" || fail "the stopped room's recording and its client's differ"
 [[ $(tail -n 1 "$late_room") == cut ]] || fail "the stopped room's recording does not end in cut"
 [[ -e "$(dirname "$late_room")/live/late" ]] || fail "the stopped room is not noted to go on"
+
+# A server started with --end-when-empty (as a window's --host starts it) runs while its room has
+# people and ends by itself once its last room has closed.
+mkdir -p "$work/alone-rooms"
+"$server" --listen 127.0.0.1:0 --rooms-dir "$work/alone-rooms" --no-site --empty-timeout 1 \
+    --end-when-empty 2>"$work/alone.log" &
+alone=$!
+ns_track $alone
+for ((i = 0; i < 100; i++)); do grep -q "listening on" "$work/alone.log" && break; sleep 0.05; done
+alone_port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/alone.log")
+printf 'hello 1 !build solo sam player -\n!drain 500\n' | "$probe" 127.0.0.1 "$alone_port" >"$work/sam.probe"
+grep -q "^welcome 1 .* solo seat:1 owner " "$work/sam.probe" || fail "the lone room did not seat sam"
+kill -0 "$alone" 2>/dev/null || fail "the server ended while its room had someone in it"
+for ((i = 0; i < 100; i++)); do kill -0 "$alone" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$alone" 2>/dev/null; then
+    fail "--end-when-empty: the server outlived its last room"
+else
+    wait "$alone"
+    [[ $? == 0 ]] || fail "--end-when-empty: the server did not end cleanly: $(cat "$work/alone.log")"
+fi
 
 if ((failures)); then
     echo "--- server log"

@@ -32,6 +32,20 @@ TEST(NetProtocol, Addresses) {
         {"host/a b", false, "", 0, ""},
         {"host/0123456789012345678901234567890123", false, "", 0, ""},
         {"[::1/x", false, "", 0, ""},
+        // The page's link and the WebSocket's forms, as a player pastes them.
+        {"http://example.org:8787/den", true, "example.org", 8787, "den"},
+        {"HTTP://example.org/den", true, "example.org", 80, "den"},
+        {"http://127.0.0.1:9000/den?seat=1#x", true, "127.0.0.1", 9000, "den"},
+        {"http://example.org:8787/den/", true, "example.org", 8787, "den"},
+        {"ws://[::1]:8788/den", true, "::1", 8788, "den"},
+        {"ws://example.org/den", true, "example.org", 80, "den"},
+        {"https://example.org/den", false, "", 0, ""},  // TLS: the page's alone
+        {"wss://example.org:8787/den", false, "", 0, ""},
+        {"http://example.org:8787/", false, "", 0, ""},
+        {"http://example.org:8787/bad.name", false, "", 0, ""},
+        {"http://example.org:8787/a/b", false, "", 0, ""},
+        {"http://user@example.org/den", false, "", 0, ""},
+        {"ftp://example.org/den", false, "", 0, ""},
     };
     for (const Case& c : cases) {
         net::Address address;
@@ -45,6 +59,30 @@ TEST(NetProtocol, Addresses) {
         EXPECT_EQ(address.port, c.port) << c.text;
         EXPECT_EQ(address.room, c.room) << c.text;
     }
+    // What each refusal tells the player.
+    net::Address address;
+    std::string error;
+    EXPECT_FALSE(net::ParseAddress("wss://example.org/den", address, error));
+    EXPECT_NE(error.find("ws://"), std::string::npos) << error;
+    EXPECT_FALSE(
+        net::ParseAddress("example.org/0123456789012345678901234567890123456789", address, error));
+    EXPECT_NE(error.find(net::kRoomNameRule), std::string::npos) << error;
+    // The page speaks TLS.
+    ASSERT_TRUE(net::ParseAddress("https://example.org/den", address, error, true)) << error;
+    EXPECT_TRUE(address.secure);
+    EXPECT_EQ(address.port, 443);
+}
+
+TEST(NetProtocol, RefusalsReadAsOneSentence) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"seat cycle 2 is taken by ben-2",
+         "the server refused (seat): \"cycle 2 is taken by ben-2\""},
+        {"ended the server is shutting down",
+         "the server refused (ended): \"the server is shutting down\""},
+        {"slow", "the server refused (slow)"},
+    };
+    for (const auto& [text, sentence] : cases)
+        EXPECT_EQ(net::RefusalSentence(text), sentence);
 }
 
 TEST(NetProtocol, ClientMessages) {
@@ -74,9 +112,21 @@ TEST(NetProtocol, ClientMessages) {
         {"ping a-b", false},
         {"mismatch 256 0123456789abcdef", true},
         {"mismatch 256 0123", false},
+        {"hello 1 b den alice player - 0123", false},  // a token is 32 hexadecimal digits
+        {"hello 1 b den alice player - 0123456789ABCDEF0123456789ABCDEF", false},
+        {"chat ", false},
+        {"chat    ", false},
+        {"chat \x7f", false},
+        {"free 0", false},
+        {"free 5", false},
+        {"owner ben.2", false},
         {"enter 0 0 keyboard 1C0D", false},
         {"", false},
     };
+    const std::string longChat = "chat " + std::string(net::kMaxChatLength + 1, 'a');
+    std::string ignored;
+    EXPECT_FALSE(net::ParseClientMessage(longChat, ignored));
+    EXPECT_TRUE(net::ParseClientMessage(longChat.substr(0, longChat.size() - 1), ignored));
     for (const auto& [line, ok] : cases) {
         std::string why;
         EXPECT_EQ(net::ParseClientMessage(line, why).has_value(), ok) << line;
@@ -90,13 +140,15 @@ TEST(NetProtocol, ClientMessages) {
                      .name = "alice",
                      .role = net::Role::Seat,
                      .seat = 2,
-                     .bots = {{3, seats::Level::Hard}, {4, seats::Level::Easy}}};
+                     .bots = {{3, seats::Level::Hard}, {4, seats::Level::Easy}},
+                     .token = "0123456789abcdef0123456789abcdef"};
     std::string why;
     const auto read = net::ParseClientMessage(net::HelloLine(hello), why);
     ASSERT_TRUE(read) << why;
     EXPECT_EQ(read->hello.build, hello.build);
     EXPECT_EQ(read->hello.seat, 2);
     EXPECT_EQ(read->hello.bots, hello.bots);
+    EXPECT_EQ(read->hello.token, hello.token);
     const auto key = net::ParseClientMessage(net::KeyLine({.key = {0x00, 0x48}}), why);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->key.key, (pc::BiosKey{0x00, 0x48}));
@@ -148,6 +200,16 @@ TEST(NetProtocol, ReaderClosesOnWhatMustNotReachARoom) {
             ++taken;
         EXPECT_EQ(taken, static_cast<int>(net::kKeysPerSecond));
     }
+    {
+        // Chat has a rate of its own, well below the keys'.
+        net::MessageReader reader;
+        ASSERT_EQ(reader.Take("hello 1 b den carol watch -", t0, m, why), Verdict::Ok);
+        int taken = 0;
+        while (reader.Take("chat hi", t0, m, why) == Verdict::Ok && taken < 1000)
+            ++taken;
+        EXPECT_EQ(taken, static_cast<int>(net::kChatBurst));
+        EXPECT_EQ(why, "flood too many chat lines");
+    }
 }
 
 using Client = net::ClientMessage;
@@ -173,7 +235,10 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
                    .name = "alice",
                    .role = net::Role::Seat,
                    .seat = 2,
-                   .bots = {{3, seats::Level::Hard}, {4, seats::Level::Easy}}};
+                   .bots = {{3, seats::Level::Hard}, {4, seats::Level::Easy}},
+                   .token = {}};
+    Client rejoin = hello;
+    rejoin.hello.token = "00112233445566778899aabbccddeeff";
     Client watcher = ClientSays(Client::Kind::Hello);
     watcher.hello.protocol = 7;
     watcher.hello.build = "b";
@@ -191,6 +256,12 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     Client mismatch = ClientSays(Client::Kind::Mismatch);
     mismatch.call = 256;
     mismatch.hash = 0x0123456789abcdefull;
+    Client chat = ClientSays(Client::Kind::Chat);
+    chat.text = "gg  all, 1-0 (again)!";
+    Client free = ClientSays(Client::Kind::Free);
+    free.seat = 3;
+    Client owner = ClientSays(Client::Kind::Owner);
+    owner.text = "ben-2";
     const std::pair<const char*, Client> clients[] = {
         {"hello 1 1.0-abc den alice seat:2 3:hard,4:easy", hello},
         {"hello 7 b Den_2-b bob watch -", watcher},
@@ -199,6 +270,10 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
         {"ping abc123", ping},
         {"pong Z", pong},
         {"mismatch 256 0123456789abcdef", mismatch},
+        {"hello 1 1.0-abc den alice seat:2 3:hard,4:easy 00112233445566778899aabbccddeeff", rejoin},
+        {"chat gg  all, 1-0 (again)!", chat},
+        {"free 3", free},
+        {"owner ben-2", owner},
     };
     for (const auto& [line, value] : clients) {
         std::string why;
@@ -210,6 +285,7 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     EXPECT_EQ(net::HelloLine(hello.hello), clients[0].first);
     EXPECT_EQ(net::KeyLine(key.key), clients[2].first);
     EXPECT_EQ(net::MismatchLine(mismatch.call, mismatch.hash), clients[6].first);
+    EXPECT_EQ(net::ChatLine(chat.text), clients[8].first);
 
     Server welcome = ServerSays(Server::Kind::Welcome);
     welcome.protocol = 1;
@@ -242,6 +318,19 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     end.code = -1;
     Server serverPing = ServerSays(Server::Kind::Ping);
     serverPing.text = "t0";
+    Server seated = welcome;
+    seated.owner = false;
+    seated.token = "ffeeddccbbaa99887766554433221100";
+    Server presence = ServerSays(Server::Kind::Presence);
+    presence.name = "alice";
+    presence.spectators = 2;
+    presence.seats[0] = {net::SeatPresence::Kind::Here, "alice"};
+    presence.seats[1] = {net::SeatPresence::Kind::Away, "ben-2"};
+    presence.seats[3] = {net::SeatPresence::Kind::Bot, "", seats::Level::Hard};
+    Server empty = ServerSays(Server::Kind::Presence);
+    Server said = ServerSays(Server::Kind::Chat);
+    said.name = "ben-2";
+    said.text = "who owns  this?";
     const std::pair<const char*, Server> servers[] = {
         {"welcome 1 b den seat:3 owner", welcome},
         {"welcome 1 b den player guest", guest},
@@ -253,6 +342,10 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
         {"hash 0 00000000000000ff", hash},
         {"end -1", end},
         {"ping t0", serverPing},
+        {"welcome 1 b den seat:3 guest ffeeddccbbaa99887766554433221100", seated},
+        {"presence alice 2 alice ben-2:away - bot:hard", presence},
+        {"presence - 0 - - - -", empty},
+        {"chat ben-2 who owns  this?", said},
     };
     for (const auto& [line, value] : servers) {
         const auto read = net::ParseServerMessage(line);
@@ -265,6 +358,7 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     EXPECT_EQ(net::HashLine(0, 255), servers[7].first);
     EXPECT_EQ(net::EndLine(-1), servers[8].first);
     EXPECT_EQ(net::PongLine("t0"), "pong t0");
+    EXPECT_EQ(net::ChatLine("ben-2", "who owns  this?"), servers[13].first);
     net::Hello granted;
     granted.room = "den";
     granted.role = net::Role::Watch;
@@ -310,9 +404,12 @@ TEST(NetProtocol, ServerLines) {
     EXPECT_FALSE(net::ParseServerMessage("surprise"));
     EXPECT_FALSE(net::ParseServerMessage(std::string("at 1 2\n")));
     // Recording lines are read as a recording reads them; a stream is never cut.
-    for (const char* line : {"cut", "recording 3", "enter 1 2 keyboard", "enter 1 2 keyboard 1C0",
-                             "seat 9 bot hard", "clock 25:00:00", "enter  1 2 keyboard 1C0D",
-                             "welcome 1 b den/x seat:1 owner", "refused", "# a\tcomment"})
+    for (const char* line :
+         {"cut", "recording 3", "enter 1 2 keyboard", "enter 1 2 keyboard 1C0", "seat 9 bot hard",
+          "clock 25:00:00", "enter  1 2 keyboard 1C0D", "welcome 1 b den/x seat:1 owner", "refused",
+          "# a\tcomment", "welcome 1 b den seat:1 owner x", "presence - 0 - - -",
+          "presence a 0 - - - bot:mean", "presence a 0 a:gone - - -", "chat ben", "chat ben ",
+          "chat b.n hi"})
         EXPECT_FALSE(net::ParseServerMessage(line)) << line;
 }
 

@@ -30,6 +30,7 @@ join() {
 join full-one --seat 2 --bot 1:hard --bot 3:easy --bot 4:normal --name ben
 ns_wait_log "room full-one: ben" || fail "ben never joined: $(cat "$NS_WORK/server.log")"
 join open-one --seat 1 --name ana
+ns_wait_log "room open-one: made by ana" || fail "ana never made her room"  # none is watched into being
 join open-one --watch --name dan
 ns_wait_log "room open-one: dan" || fail "dan never joined: $(cat "$NS_WORK/server.log")"
 

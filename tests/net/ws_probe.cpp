@@ -2,7 +2,7 @@
 // line of standard input is one message ("!repeat N LINE" sends LINE N times at once, "!long N"
 // a message of N letters, "!build" the hello's build id, "!ping N" N ping frames, "!frag N" a text
 // frame that is not the message's last and then N empty continuation frames, "!sleep MS" waits,
-// "!quit" leaves). Prints
+// "!quit" leaves, "!drain MS" prints what comes for MS, then leaves). Prints
 // every message the server sends, one a line, until the server closes the connection; exits 0 then,
 // 1 when it cannot connect. RECEIVE-BUFFER shrinks the socket's receive buffer, so that a probe
 // that stops reading holds little of its stream in the kernel.
@@ -13,6 +13,8 @@
 //
 //   ws_probe HOST PORT [RECEIVE-BUFFER] < lines
 #include <utility>  // Boost 1.74's asio uses std::exchange without including it
+
+#include <sys/socket.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -62,6 +64,15 @@ int main(int argc, char** argv) {
         beast::error_code error;
         while (std::getline(std::cin, line)) {
             if (line == "!quit") return 0;
+            if (line.starts_with("!drain ")) {
+                const auto wait = std::chrono::milliseconds(std::stoi(line.substr(7)));
+                const int fd = ws.next_layer().native_handle();
+                std::thread([wait, fd] {
+                    std::this_thread::sleep_for(wait);
+                    ::shutdown(fd, SHUT_RDWR);  // the reads below end
+                }).detach();
+                break;
+            }
             if (line.starts_with("!sleep ")) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(line.substr(7))));
                 continue;

@@ -60,6 +60,12 @@ TEST_F(SiteFiles, AnswersEachAddress) {
         {"/sw.js", "br", 200, "sw.js", "text/javascript; charset=utf-8", "", false},
         // A room's address: the page, which joins it.
         {"/Friday-night?watch", "br", 200, "index.html.br", "text/html; charset=utf-8", "br", true},
+        {"/abcdefghijabcdefghijabcdefghij12", "", 200, "index.html", "text/html; charset=utf-8", "",
+         true},
+        // A word too long for a room's name is no room's (the page would play offline).
+        {"/abcdefghijabcdefghijabcdefghij123", "", 404, "", "", "", false},
+        {"/bad.name", "", 404, "", "", "", false},
+        {"/den/", "", 404, "", "", "", false},
         // Nothing else: missing files, the copies themselves, hidden files, folders, paths.
         {"/brimvolt-seats.wasm", "", 404, "", "", "", false},
         {"/index.html.br", "br", 404, "", "", "", false},

@@ -79,7 +79,7 @@ start_window() {
     local player="$1" host="$2" display="$3" seat="$4" tries id
     lab_spawn "$host" "$work/$player.log" env DISPLAY="$display" SDL_AUDIODRIVER=dummy \
         "$bin/brimvolt" --join "$server_at/$room" --seat "$seat" --name "$player" \
-        --record "$work/$player.rec" --final-shot "$work/$player.png"
+        --record "$work/$player.rec" --final-shot "$work/$player.png" "${@:5}"
     window_pid=$LAB_PID
     for ((tries = 0; tries < 200; tries++)); do
         id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$window_pid" --name '^BrimVOLT' \
@@ -170,7 +170,10 @@ kill -TERM "$ben_pid"
 lab_wait_gone "$ben_pid" 10 || fail "Ben's window did not close"
 wait "$ben_pid" 2>/dev/null
 sleep 1
-start_window ben b "$display_ben" 2
+# His seat comes back by the token his first window was given (a name alone takes no seat).
+ben_token=$(sed -n 's/^brimvolt: --token \([0-9a-f]\{32\}\) takes this seat back$/\1/p' "$work/ben.log")
+[[ -n $ben_token ]] || fail "Ben's window gave no token: $(cat "$work/ben.log")"
+start_window ben b "$display_ben" 2 --token "$ben_token"
 ben_pid=$window_pid
 sleep 1
 press "$display_ben" $KP_8

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The window in a room. --host starts a server, makes a room with a random code and shows in its
-# title where to join; a spectator joins by that address; the owner plays a whole session
+# title the room's link; a spectator joins by that link; the owner plays a whole session
 # through X key events against a bot, and the window, the spectator and the room end alike (exit
-# code, final picture, recording); the server goes with the window. A window whose server goes
+# code, final picture, recording); the server outlives the window while another room on it plays. A window whose server goes
 # away says so in the window and on standard error, keeps its recording and exits with 11 after
 # a key, or, when the server comes back, joins its room again by itself; one that cannot reach a
 # server, or start one, says so without opening a window.
@@ -45,8 +45,15 @@ XDG_STATE_HOME="$state" xs_start_game "$game" --host --port "$port" --seat 1 --b
 if xs_wait_window; then
     title=$(xdotool getwindowname "$XS_WINDOW")
     code=${title##*/}
-    [[ "$title" =~ ^"BrimVOLT - join "[^/]+/[a-z0-9]{6}$ ]] || fail "--host's title is '$title'"
-    "$headless" --join "127.0.0.1:$port/$code" --watch --name dan --record "$XS_WORK/dan.rec" \
+    [[ "$title" =~ ^"BrimVOLT - send http://"[^/]+:$port/[a-z0-9]{6}$ ]] || fail "--host's title is '$title'"
+    # The room's link, as the title gives it, is what the others join with.
+    # Someone plays in a second room of the same server all along.
+    printf 'wait 25000\n' >"$XS_WORK/zoe.keys"
+    "$headless" --join "127.0.0.1:$port/other" --name zoe --keys "$XS_WORK/zoe.keys" \
+        >/dev/null 2>"$XS_WORK/zoe.log" &
+    zoe=$!
+    pids+=("$zoe")
+    "$headless" --join "http://127.0.0.1:$port/$code" --watch --name dan --record "$XS_WORK/dan.rec" \
         --final-shot "$XS_WORK/dan.png" >"$XS_WORK/dan.log" 2>&1 &
     dan=$!
     pids+=("$dan")
@@ -78,8 +85,15 @@ if xs_wait_window; then
     grep -q '^seat 2 bot hard$' "$room" || fail "the bot is not seated in the room"
     [[ $(xs_diff "$XS_WORK/ana.png" "$XS_WORK/dan.png") == 0 ]] ||
         fail "the window's final picture is not the spectator's"
+    # The window has closed; the server it started still holds zoe's room, and ends with it
+    # (tests/net/loopback.sh waits for that; here it is ended).
     sleep 0.5
-    [[ -z $(ss -Htln "sport = :$port") ]] || fail "the server --host started outlived the window"
+    served=$(ss -Htlnp "sport = :$port")
+    [[ -n $served ]] || fail "the server --host started ended with the window, and zoe's room with it"
+    kill -0 "$zoe" 2>/dev/null || fail "zoe's game ended with the window: $(cat "$XS_WORK/zoe.log")"
+    kill -TERM "$zoe" 2>/dev/null
+    server_of_host=$(grep -o 'pid=[0-9]*' <<<"$served" | head -n1 | cut -d= -f2)
+    [[ -n $server_of_host ]] && kill -TERM "$server_of_host" 2>/dev/null
 else
     fail "--host: no window: $(cat "$XS_WORK/game.err")"
 fi

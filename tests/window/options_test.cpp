@@ -67,7 +67,8 @@ TEST(WindowOptions, BadCommandLinesSayWhy) {
         {{"--bot", "2", "--pad", "2=1"}, "cycle 2 is given twice"},
         {{"--join"}, "missing value for --join"},
         {{"--join", "example.org"},
-         "an address is HOST[:PORT]/ROOM, the room 1 to 32 letters, digits, _ or -"},
+         "an address is HOST[:PORT]/ROOM or the room's link http://HOST:PORT/ROOM, with the "
+         "room's name after the slash"},
         {{"--join", "a/r", "--host"}, "--join and --host cannot go together"},
         {{"--seat", "2"}, "--seat needs --join or --host"},
         {{"--watch"}, "--watch needs --join or --host"},

@@ -7,6 +7,12 @@
     // names a language might lack.
     en: {
       howToStart: "How to start",
+      lobbyTitle: "The room", lobbyRoom: "Room {room}", lobbyLink: "The room's link",
+      lobbyCopy: "Copy the link", lobbyCopied: "Copied", lobbyYourCycle: "You steer cycle {seat}.",
+      lobbyWatching: "You watch (no cycle is yours).", lobbyYouOwn: "You own the room.",
+      lobbyFree: "free", lobbyAway: "{name} (away)", lobbySpectators: "{count} watching",
+      lobbyOwner: "{name} owns the room", lobbySay: "Say something to the room", lobbySend: "Send",
+      lobbyFreeSeat: "Free", lobbyHandOver: "Make owner",
       screen: "The game's screen",
       keysTitle: "Keys",
       player: "Player", trail: "Trail", up: "Up", down: "Down", left: "Left", right: "Right",
@@ -60,6 +66,12 @@
         "Start is Enter.",
     },
     pt: {
+      lobbyTitle: "A sala", lobbyRoom: "Sala {room}", lobbyLink: "O link da sala",
+      lobbyCopy: "Copiar o link", lobbyCopied: "Copiado", lobbyYourCycle: "Você pilota a moto {seat}.",
+      lobbyWatching: "Você assiste (nenhuma moto é sua).", lobbyYouOwn: "A sala é sua.",
+      lobbyFree: "livre", lobbyAway: "{name} (ausente)", lobbySpectators: "{count} assistindo",
+      lobbyOwner: "A sala é de {name}", lobbySay: "Diga algo à sala", lobbySend: "Enviar",
+      lobbyFreeSeat: "Liberar", lobbyHandOver: "Passar a sala",
       tagline: "Dois a quatro jogadores partilham um teclado, cada um a guiar uma moto que deixa " +
         "um rasto de um píxel: quem entra num rasto ou bate na parede cai; ganha a última moto " +
         "em pé.",

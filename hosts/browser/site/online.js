@@ -6,6 +6,11 @@
 //   brimvoltOnline.hostRoom(options)       the address of a new room: {server, room, seat, bots}
 //   brimvoltOnline.joinRoom(address, {seat, watch})   the page's address in that room
 //   brimvoltOnline.roomLink(address)       http://HOST:PORT/ROOM, the link for a friend
+//   brimvoltOnline.lobbyLine(line)         a welcome, presence or chat line the program took
+//   brimvoltOnline.lobby()                 what the lobby shows: {seat, owner, presence, chat}
+// In a room the page shows its lobby beside the screen: the room's link with a copy button, who
+// owns it, who sits on which cycle, the spectators, and the chat. The seat's token the server
+// gives is kept per tab (sessionStorage), so that a reload takes the seat back at once.
 "use strict";
 window.brimvoltOnline = (() => {
   const kNamePattern = /^[A-Za-z0-9_-]{1,32}$/;
@@ -44,12 +49,162 @@ window.brimvoltOnline = (() => {
     return null;
   }
 
+  function TokenKey(room) {
+    return "brimvolt-token:" + room.address;
+  }
+  function Stored(key) {
+    try {
+      return sessionStorage.getItem(key);
+    } catch {
+      return null;
+    }
+  }
+
   function Arguments() {
     const room = Room();
     if (!room) return [];
     const args = [room.mode === "watch" ? "--watch" : "--join", room.address, "--name", room.name];
     if (room.mode === "join" && room.seat) args.push("--seat", room.seat);
+    const token = Stored(TokenKey(room));
+    if (room.mode === "join" && token && /^[0-9a-f]{32}$/.test(token)) args.push("--token", token);
     return args;
+  }
+
+  // --- The lobby: the lines come checked by the program; they are still only ever text here.
+  const lobby = { seat: 0, owner: false, presence: null, chat: [] };
+  const t = (key, values) => (window.brimvoltText ? brimvoltText.t(key, values) : key);
+  let panel = null;
+
+  function Panel() {
+    if (panel) return panel;
+    const room = Room();
+    const stage = document.getElementById("play");
+    if (!room || !stage) return null;
+    panel = document.createElement("aside");
+    panel.id = "lobby";
+    panel.setAttribute("aria-label", t("lobbyTitle"));
+    const title = document.createElement("h2");
+    title.textContent = t("lobbyRoom", { room: room.address.slice(room.address.lastIndexOf("/") + 1) });
+    const link = document.createElement("input");
+    link.id = "lobby-link";
+    link.readOnly = true;
+    link.value = window.brimvoltOnline.roomLink(room.address);
+    link.setAttribute("aria-label", t("lobbyLink"));
+    const copy = document.createElement("button");
+    copy.id = "lobby-copy";
+    copy.type = "button";
+    copy.textContent = t("lobbyCopy");
+    copy.addEventListener("click", () => {
+      link.select();
+      const done = () => (copy.textContent = t("lobbyCopied"));
+      if (navigator.clipboard) navigator.clipboard.writeText(link.value).then(done, done);
+      else done();
+    });
+    const you = document.createElement("p");
+    you.id = "lobby-you";
+    const seats = document.createElement("ul");
+    seats.id = "lobby-seats";
+    const chat = document.createElement("ol");
+    chat.id = "lobby-chat";
+    chat.setAttribute("aria-live", "polite");
+    const form = document.createElement("form");
+    form.id = "lobby-say";
+    const input = document.createElement("input");
+    input.id = "lobby-input";
+    input.maxLength = 120;
+    input.autocomplete = "off";
+    input.setAttribute("aria-label", t("lobbySay"));
+    const send = document.createElement("button");
+    send.type = "submit";
+    send.textContent = t("lobbySend");
+    form.append(input, send);
+    // Typing here is the chat's, never the game's.
+    input.addEventListener("keydown", (event) => event.stopPropagation());
+    input.addEventListener("keyup", (event) => event.stopPropagation());
+    form.addEventListener("submit", (event) => {
+      event.preventDefault();
+      const text = input.value.replace(/[^\x20-\x7e]/g, "").slice(0, 120);
+      if (text.trim() && window.brimvolt && brimvolt.chat && brimvolt.chat(text)) input.value = "";
+    });
+    panel.append(title, link, copy, you, seats, chat, form);
+    stage.append(panel);
+    return panel;
+  }
+
+  function Render() {
+    if (!Panel()) return;
+    const you = document.getElementById("lobby-you");
+    you.textContent = (lobby.seat ? t("lobbyYourCycle", { seat: lobby.seat }) : t("lobbyWatching")) +
+      (lobby.owner ? " " + t("lobbyYouOwn") : "");
+    const seats = document.getElementById("lobby-seats");
+    seats.replaceChildren();
+    const p = lobby.presence;
+    if (p) {
+      p.seats.forEach((word, i) => {
+        const item = document.createElement("li");
+        item.dataset.seat = String(i + 1);
+        let who = t("lobbyFree");
+        if (word.startsWith("bot:")) who = t("computer") + " (" + t(word.slice(4)) + ")";
+        else if (word.endsWith(":away")) who = t("lobbyAway", { name: word.slice(0, -5) });
+        else if (word !== "-") who = word;
+        item.textContent = `${t("cycle")} ${i + 1}: ${who}` + (word === p.owner ? " \u2605" : "");
+        // The owner frees a person's cycle, or hands the room to someone sitting here.
+        const person = word !== "-" && !word.startsWith("bot:");
+        if (lobby.owner && person) {
+          const free = document.createElement("button");
+          free.type = "button";
+          free.className = "lobby-free";
+          free.textContent = t("lobbyFreeSeat");
+          free.addEventListener("click", () => brimvolt.chat(`free ${i + 1}`, true));
+          item.append(" ", free);
+          if (!word.endsWith(":away") && i + 1 !== lobby.seat) {
+            const hand = document.createElement("button");
+            hand.type = "button";
+            hand.className = "lobby-owner";
+            hand.textContent = t("lobbyHandOver");
+            hand.addEventListener("click", () => brimvolt.chat(`owner ${word}`, true));
+            item.append(" ", hand);
+          }
+        }
+        seats.append(item);
+      });
+      const watching = document.createElement("li");
+      watching.textContent = t("lobbySpectators", { count: p.spectators }) +
+        (p.owner !== "-" ? " \u00b7 " + t("lobbyOwner", { name: p.owner }) : "");
+      seats.append(watching);
+    }
+    const chat = document.getElementById("lobby-chat");
+    chat.replaceChildren(...lobby.chat.map(([name, text]) => {
+      const item = document.createElement("li");
+      const who = document.createElement("b");
+      who.textContent = name + ": ";
+      item.append(who, document.createTextNode(text));
+      return item;
+    }));
+  }
+
+  function LobbyLine(line) {
+    const words = line.split(" ");
+    const room = Room();
+    if (words[0] === "welcome" && room) {
+      lobby.seat = words[4].startsWith("seat:") ? Number(words[4].slice(5)) : 0;
+      lobby.owner = words[5] === "owner";
+      try {
+        if (words[6]) sessionStorage.setItem(TokenKey(room), words[6]);
+      } catch {
+        // A page without storage keeps its seat until it is closed.
+      }
+    } else if (words[0] === "presence" && words.length === 7) {
+      lobby.presence = { owner: words[1], spectators: Number(words[2]), seats: words.slice(3) };
+      // Names need not be unique: the welcome's seat is ours while the lobby shows our name there.
+      const name = room ? room.name : "";
+      if (lobby.seat && lobby.presence.seats[lobby.seat - 1] !== name) lobby.seat = 0;
+      lobby.owner = words[1] === name;
+    } else if (words[0] === "chat") {
+      lobby.chat.push([words[1], words.slice(2).join(" ")]);
+      if (lobby.chat.length > 20) lobby.chat.shift();
+    }
+    Render();
   }
 
   function Address(server, room) {
@@ -79,6 +234,8 @@ window.brimvoltOnline = (() => {
       return { address, page: PageIn(address, { seat, bots }), link: this.roomLink(address) };
     },
     joinRoom: (address, options = {}) => PageIn(address, options),
+    lobbyLine: LobbyLine,
+    lobby: () => lobby,
     roomLink(address) {
       const slash = address.indexOf("/");
       const host = address.slice(0, slash);
