@@ -2,12 +2,18 @@
 # Several servers behind nginx, in the network lab (tests/netlab/netlab.sh): three brimvolt-servers
 # and one Redis, each in a namespace of its own, nginx in front with the shipped cluster
 # configuration (packaging/nginx/brimvolt-cluster.conf), and six hosts of clients that open rooms
-# through nginx (six, so that each stays within the connections nginx allows one address). Every client of a room must reach the same server; GET /rooms on any server must
+# through nginx (six, so that each stays within the connections nginx allows one address); the
+# servers take nginx as a trusted proxy, so that they see each client host; a host here makes ten
+# rooms at once, more than a stranger may, so the rooms per address are not limited.
+# Every client of a room must reach the same server; GET /rooms on any server must
 # list every room; a server killed must see its rooms leave the list within the directory's expiry,
 # and a room of its name made again on another. Needs root, nginx, redis-server and the lab's tools
 # (scripts/debian-packages-test.txt); skipped (77) with a message otherwise. Everything it makes
 # is removed when it ends, also when it fails or is interrupted.
 set -uo pipefail
+# The clients of a killed server end with it here: the test watches its rooms leave the list, and
+# makes one again by hand.
+export BRIMVOLT_RECONNECT_SECONDS=0
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="$here/build/bin"
 rooms_count="${BRIM_CLUSTER_ROOMS:-60}"
@@ -64,7 +70,8 @@ declare -A server_pid=()
 for s in s1 s2 s3; do
     lab_spawn "$s" "$work/$s.log" "$bin/brimvolt-server" --listen "$(lab_addr "$s"):$port" \
         --rooms-dir "$work/rooms-$s" --no-site --redis "$(lab_addr redis):6379" \
-        --public-address "$(lab_addr "$s"):$port" --redis-refresh "$refresh"
+        --public-address "$(lab_addr "$s"):$port" --redis-refresh "$refresh" \
+        --trusted-proxy "$(lab_addr front)" --max-rooms-per-address 0 --rooms-per-minute 0
     server_pid[$s]=$LAB_PID
 done
 for s in s1 s2 s3; do

@@ -14,12 +14,13 @@
 
 namespace {
 
-// Text for a roff line: its hyphens as the manual pages write them.
-std::string Roff(std::string_view text) {
-    std::string out;
-    for (const char c : text)
-        out += c == '-' ? std::string("\\-") : std::string(1, c);
-    return out;
+// Text for a roff line: its hyphens as the manual pages write them. (Built by appending: GCC's
+// -O3 takes chains of string + for overlapping copies.)
+void AppendRoff(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c == '-') out += '\\';
+        out += c;
+    }
 }
 
 std::string Man() {
@@ -27,23 +28,37 @@ std::string Man() {
     for (const seats::LevelRow& row : seats::kLevels) {
         const auto equals = row.form.find('=');
         out += ".TP 14\n";
-        out += equals == std::string_view::npos
-                   ? ".B " + Roff(row.form) + "\n"
-                   : ".BI " + Roff(row.form.substr(0, equals + 1)) + " " +
-                         Roff(row.form.substr(equals + 1)) + "\n";
-        out += Roff(row.about) + "\n";
+        if (equals == std::string_view::npos) {
+            out += ".B ";
+            AppendRoff(out, row.form);
+        } else {
+            out += ".BI ";
+            AppendRoff(out, row.form.substr(0, equals + 1));
+            out += ' ';
+            AppendRoff(out, row.form.substr(equals + 1));
+        }
+        out += '\n';
+        AppendRoff(out, row.about);
+        out += '\n';
     }
-    return out + ".RE\n";
+    out += ".RE\n";
+    return out;
 }
 
 std::string Js() {
     std::string out =
         "\"use strict\";\n// Written by level_names from the program's level table.\n"
-        "window.brimvoltLevels = { usual: \"" +
-        std::string(seats::LevelName(seats::kUsualLevel)) + "\", list: [";
-    for (const seats::LevelRow& row : seats::kLevels)
-        if (row.builtIn) out += "\"" + std::string(row.name) + "\", ";
-    return out + "] };\n";
+        "window.brimvoltLevels = { usual: \"";
+    out += seats::LevelName(seats::kUsualLevel);
+    out += "\", list: [";
+    for (const seats::LevelRow& row : seats::kLevels) {
+        if (!row.builtIn) continue;
+        out += '"';
+        out += row.name;
+        out += "\", ";
+    }
+    out += "] };\n";
+    return out;
 }
 
 }  // namespace
