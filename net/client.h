@@ -48,7 +48,7 @@ bool Join(const JoinOptions& options, std::string& error, bool* refused = nullpt
 
 // What the welcome granted: the role, the seat, the ownership and the seat's token.
 struct Welcome {
-    Role role = Role::Player;
+    Role role = Role::AnySeat;
     int seat = 0;
     bool owner = false;
     std::string token;

@@ -42,7 +42,7 @@ struct Stream {
     bool refused = false;  // the server said no, at the hello or later
     std::string text;      // why it refused (the server's words) or went away
     int endCode = 0;
-    Role role = Role::Player;
+    Role role = Role::AnySeat;
     int seat = 0;
     bool owner = false;  // the welcome's
     // The seat's token, from the welcome: a new connection takes the seat back with it.

@@ -190,7 +190,7 @@ bool ParseAddress(std::string_view text, Address& address, std::string& error, b
 bool ParseRole(std::string_view word, Role& role, int& seat) {
     seat = 0;
     if (word == "player") {
-        role = Role::Player;
+        role = Role::AnySeat;
         return true;
     }
     if (word == "watch") {
@@ -211,7 +211,7 @@ std::string RoleWord(Role role, int seat) {
             return "seat:" + std::to_string(seat);
         case Role::Watch:
             return "watch";
-        case Role::Player:
+        case Role::AnySeat:
             break;
     }
     return "player";

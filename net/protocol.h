@@ -72,7 +72,9 @@ std::string RefusalSentence(std::string_view refusedText);
 // net/protocol.cpp: a new message is a kind here, its fields, and a row there (and a row of the
 // table test, and its line in docs/network-protocol.md).
 
-enum class Role : std::uint8_t { Seat, Player, Watch };
+// What a hello asks for: a seat (`seat:N`), any free seat (`player`: the lowest free cycle, or
+// watching when none is free) or to watch (`watch`).
+enum class Role : std::uint8_t { Seat, AnySeat, Watch };
 
 // `seat:N`, `player` (the lowest free cycle, else a spectator) or `watch`; `seat` is N, or 0.
 bool ParseRole(std::string_view word, Role& role, int& seat);
@@ -87,7 +89,7 @@ struct Hello {
     std::string build;
     std::string room;
     std::string name;
-    Role role = Role::Player;
+    Role role = Role::AnySeat;
     int seat = 0;                      // 1 to 4 for Role::Seat
     std::vector<seats::BotSeat> bots;  // honoured when the hello makes the room
     std::string token;                 // a seat's token, to take it back ("": none)
@@ -137,10 +139,10 @@ struct ServerMessage {
         Chat
     };
     Kind kind = Kind::Ping;
-    int protocol = 0;          // welcome
-    std::string build;         // welcome
-    std::string room;          // welcome
-    Role role = Role::Player;  // welcome
+    int protocol = 0;           // welcome
+    std::string build;          // welcome
+    std::string room;           // welcome
+    Role role = Role::AnySeat;  // welcome
     int seat = 0;
     bool owner = false;
     std::string text;    // refused: reason and sentence; ping, pong: the token; chat

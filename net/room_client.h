@@ -41,7 +41,7 @@ inline constexpr int kMostRestarts = 3;
 struct JoinOptions {
     Address address;
     std::string name;
-    Role role = Role::Player;          // Player: the lowest free cycle, else watch
+    Role role = Role::AnySeat;         // Player: the lowest free cycle, else watch
     int seat = 0;                      // 1 to 4 with Role::Seat
     std::vector<seats::BotSeat> bots;  // seated by the room's maker only
     std::string token;                 // a seat's token from an earlier run: the seat comes back

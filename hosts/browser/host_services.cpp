@@ -58,7 +58,7 @@ void SleepUntil(double realMs, std::uint64_t clockMs) {
 void Pace(std::uint32_t ms, std::uint64_t untilMs) {
     const double now = browser::PageNow();
     double sleep = 0;
-    if (!browser::online::Joined()) {
+    if (!browser::online::InRoom()) {
         sleep = pacing.Wait(ms, now);
     } else if (browser::online::FastForwarding(key_entry::Now().clockMs)) {
         // Far behind a room's stream (a late joiner), the program catches up without waiting.
@@ -92,7 +92,7 @@ void AwaitKeys() {
 }
 
 bool InRoom() {
-    return browser::online::Joined();
+    return browser::online::InRoom();
 }
 
 std::uint64_t RoomStep(const key_entry::Moment& now) {

@@ -19,7 +19,7 @@ namespace room = net::room_client;
 // the program is suspended.
 struct Link {
     EMSCRIPTEN_WEBSOCKET_T socket = 0;
-    bool joined = false;
+    bool inRoom = false;
     std::string hello;
 };
 
@@ -119,7 +119,7 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
           bool& refused) {
     refused = false;
     room::Begin({.send = &Send, .close = &CloseUnreadable});
-    link = Link{.joined = true, .hello = room::HelloLine(options)};
+    link = Link{.inRoom = true, .hello = room::HelloLine(options)};
     const std::string where = options.address.host + ":" + std::to_string(options.address.port);
     const bool bracketed = options.address.host.find(':') != std::string::npos;
     const std::string url = std::string(page_is_secure() ? "wss://" : "ws://") +
@@ -153,8 +153,8 @@ void InstallSource() {
     room::InstallSource();
 }
 
-bool Joined() {
-    return link.joined;
+bool InRoom() {
+    return link.inRoom;
 }
 
 bool AwaitCovered(const key_entry::Moment& now) {
@@ -213,7 +213,7 @@ EMSCRIPTEN_KEEPALIVE int brimvolt_chat(int command) {
     std::string why;
     const auto message = net::ParseClientMessage(line, why);
     using Kind = net::ClientMessage::Kind;
-    if (!browser::online::link.joined || !message ||
+    if (!browser::online::link.inRoom || !message ||
         (message->kind != Kind::Chat && message->kind != Kind::Free &&
          message->kind != Kind::Owner))
         return 0;

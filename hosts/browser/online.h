@@ -29,7 +29,8 @@ std::string DefaultName(net::Role role, int seat);
 bool Join(const JoinOptions& options, recording::Header& header, std::string& error, bool& refused);
 // The live replay as the key entry's source (after key_entry::Reset).
 void InstallSource();
-bool Joined();
+// Whether the page plays a room: its keys go to the room and its program follows the stream.
+bool InRoom();
 
 // At a host call of `now`: suspends until the stream has covered it (false: the stream stopped
 // first, the program stops).

@@ -33,7 +33,7 @@ struct Options {
     std::string keysName = "the script";  // for messages about the keys' file
     // A live replay of a room (net/client.h): the script's keys go to the server, and the program
     // follows the room's stream.
-    bool joined = false;
+    bool inRoom = false;
 };
 
 // Resets the clock and installs the script for a new run (also resets the simulated machine's

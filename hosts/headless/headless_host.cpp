@@ -47,7 +47,7 @@ void StopIfInterrupted() {
 // The script presses its keys as any device does (in a room they go to the server); among a
 // recording's own lines, which a replay enters in place of anything pressed, they enter at once.
 void Press(const key_entry::Entry& entry) {
-    if (key_entry::Replaying() && !runner.options.joined)
+    if (key_entry::Replaying() && !runner.options.inRoom)
         key_entry::Enter(entry);
     else
         key_entry::Press(entry);
@@ -208,7 +208,7 @@ void Blocked() {}
 void Unblocked() {}
 
 bool InRoom() {
-    return runner.options.joined;
+    return runner.options.inRoom;
 }
 
 // In a room the clock follows the server's through a block, and the script's keys go out as it

@@ -137,7 +137,7 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
     std::cerr << "headless: in room " << join.address.room << " as "
               << (welcome.role == net::Role::Seat ? "cycle " + std::to_string(welcome.seat)
                                                   : std::string("a spectator"))
-              << (welcome.role == net::Role::Watch && join.role == net::Role::Player
+              << (welcome.role == net::Role::Watch && join.role == net::Role::AnySeat
                       ? " (no cycle is free)"
                       : "")
               << (welcome.owner ? ", the owner" : "") << '\n';
@@ -150,7 +150,7 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
         return net::kStatusServerGone;
     }
     options.clockStartHundredths = header.startHundredths;
-    options.joined = true;
+    options.inRoom = true;
     if (!headless::Start(options, std::move(script))) {
         std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
         net::client::Close(std::chrono::milliseconds(0));
@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
     options.writeTones = outGiven;
     if (!seatOptions.pads.empty()) return Fail("--pad needs the windowed game");
     if (joinAddress.empty() &&
-        (join.role != net::Role::Player || !join.name.empty() || !join.token.empty()))
+        (join.role != net::Role::AnySeat || !join.name.empty() || !join.token.empty()))
         return Fail("--seat, --watch, --name and --token go with --join");
 
     std::string text;

@@ -39,7 +39,8 @@ struct Stopped {
     int status;
 };
 
-struct Room {
+// The room process's own state (the server's record of a room is net::server::Room).
+struct RoomProcess {
     int fd = -1;
     std::string path;
     std::string out;       // lines for the server, written at the next real wait
@@ -58,7 +59,7 @@ struct Room {
     std::uint64_t botSeed = 0;
 };
 
-Room state;
+RoomProcess state;
 volatile std::sig_atomic_t stopSignal = 0;
 
 void NoteStop(int signal) {

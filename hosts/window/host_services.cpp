@@ -46,7 +46,7 @@ void SleepUntil(double realMs, std::uint64_t) {
 // Keys from the window wait in the key entry's inbox and enter the buffer only at the calls, as
 // on every host.
 void Pace(std::uint32_t ms, std::uint64_t untilMs) {
-    if (!window::online::Active()) {
+    if (!window::online::InRoom()) {
         window::PublishFrame(ms != 0);
         if (ms != 0) MakeUpLateWait(ms);
         return;
@@ -70,7 +70,7 @@ void AtMoment(Call, const key_entry::Moment&) {}
 void Blocked() {}
 
 void Unblocked() {
-    if (window::online::Active()) window::online::BlockEnded();
+    if (window::online::InRoom()) window::online::BlockEnded();
 }
 
 void AwaitKeys() {
@@ -78,7 +78,7 @@ void AwaitKeys() {
 }
 
 bool InRoom() {
-    return window::online::Active();
+    return window::online::InRoom();
 }
 
 std::uint64_t RoomStep(const key_entry::Moment& now) {

@@ -347,7 +347,7 @@ std::string NoDisplayReason() {
 // the process. A picture that disagreed with the room's starts the window again, which catches up
 // with the room; a server gone away is said on standard error too.
 int EndOnline(int argc, char** argv, int code) {
-    if (!window::online::Active()) return code;
+    if (!window::online::InRoom()) return code;
     const auto stop = state.stop.load();
     if (stop == window::HostState::Stop::Restart || stop == window::HostState::Stop::Rejoin) {
         const bool rejoin = stop == window::HostState::Stop::Rejoin;
@@ -445,7 +445,7 @@ int main(int argc, char** argv) {
     // Gamepads are extra seats: without them the keyboard still plays every cycle.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) window::SetUpGamepads(options.seats);
 
-    if (!window::online::Active()) {
+    if (!window::online::InRoom()) {
         moments::Reset(moments::Timing::RealTime);
         if (!window::StartSessionKeys(options, sessionKeys, real_time::LocalTimeOfDay())) {
             CloseWindowAndSound(screen);

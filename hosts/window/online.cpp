@@ -33,7 +33,7 @@ std::string AddressText(const net::Address& address) {
 
 }  // namespace
 
-bool Active() {
+bool InRoom() {
     return active;
 }
 
@@ -68,7 +68,7 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
     }
     join.role = options.watch       ? net::Role::Watch
                 : options.seat != 0 ? net::Role::Seat
-                                    : net::Role::Player;
+                                    : net::Role::AnySeat;
     join.name =
         options.name.empty() ? net::client::DefaultName(join.role, options.seat) : options.name;
     join.seat = options.seat;

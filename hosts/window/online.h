@@ -12,8 +12,8 @@
 
 namespace window::online {
 
-// Whether the window plays a room.
-bool Active();
+// Whether the window plays a room: its keys go to the room and its program follows the stream.
+bool InRoom();
 
 // Before the program starts, after key_entry::Reset: starts a server for --host, joins the room,
 // installs its stream as the key entry's source and starts the client's recording (--record).

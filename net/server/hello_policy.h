@@ -12,7 +12,7 @@ namespace net::server {
 
 struct Admission {
     std::shared_ptr<Room> room;  // none: refused, for `reason` and `sentence`
-    Role role = Role::Player;
+    Role role = Role::AnySeat;
     int seat = 0;       // 1 to 4 for Role::Seat, else 0
     std::string token;  // the seat's, or a spectator's own
     std::string reason;

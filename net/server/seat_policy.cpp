@@ -52,7 +52,7 @@ SeatChoice ChooseSeat(const SeatHolds& holds, const Hello& hello, SeatClock::tim
             }
             return choice;
         }
-        case Role::Player:
+        case Role::AnySeat:
             break;
     }
     for (int cycle = 1; cycle <= 4; ++cycle)

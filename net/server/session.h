@@ -44,7 +44,7 @@ struct Session : std::enable_shared_from_this<Session> {
     std::string overLimit;  // why its address may not have another connection, if it may not
     LogBudget logs;
     std::string name;
-    Role role = Role::Player;
+    Role role = Role::AnySeat;
     int seat = 0;
     std::string token;  // its seat's, or its own as a spectator
     std::chrono::steady_clock::time_point joined{};

@@ -298,7 +298,7 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     guest.protocol = 1;
     guest.build = "b";
     guest.room = "den";
-    guest.role = net::Role::Player;
+    guest.role = net::Role::AnySeat;
     Server refused = ServerSays(Server::Kind::Refused);
     refused.text = "seat cycle 2 is  taken";
     Server comment = ServerSays(Server::Kind::Recording);

@@ -54,12 +54,12 @@ TEST(RoomClient, DefaultNamesAreEveryClientsOwnAndFitTheLimit) {
     };
     const Case cases[] = {
         {"sam", net::Role::Seat, 2, 7, "sam-2"},
-        {"sam", net::Role::Player, 0, 7, "sam_7"},
+        {"sam", net::Role::AnySeat, 0, 7, "sam_7"},
         {"sam", net::Role::Watch, 0, 8, "sam_8"},
         {login32, net::Role::Seat, 2, 7, std::string(30, 'a') + "-2"},
         {login32, net::Role::Watch, 0, 4294967295u, std::string(21, 'a') + "_4294967295"},
         {"a.b", net::Role::Seat, 3, 7, "seat-3"},  // not a name: the role's word
-        {"", net::Role::Player, 0, 9, "player_9"},
+        {"", net::Role::AnySeat, 0, 9, "player_9"},
     };
     for (const Case& c : cases) {
         const std::string name = room::DefaultName(c.login, c.role, c.seat, c.tag);
@@ -67,7 +67,7 @@ TEST(RoomClient, DefaultNamesAreEveryClientsOwnAndFitTheLimit) {
         EXPECT_TRUE(net::ValidName(name)) << name;
     }
     // Never the owner's: a client without a seat is not the one with the seat, nor another tag's.
-    EXPECT_NE(room::DefaultName("sam", net::Role::Player, 0, 1),
+    EXPECT_NE(room::DefaultName("sam", net::Role::AnySeat, 0, 1),
               room::DefaultName("sam", net::Role::Watch, 0, 2));
     EXPECT_NE(room::DefaultName("sam", net::Role::Watch, 0, 1),
               room::DefaultName("sam", net::Role::Seat, 1, 1));
