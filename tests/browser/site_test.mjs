@@ -332,8 +332,12 @@ async function GamepadSteers(browser, base) {
 // --- Online: a page and a window (under Xvfb) play in one room of a loopback brimvolt-server,
 // which also serves the page at the room's address; a page and the headless client watch.
 function StartRoomServer(roomsDir) {
+  // Every page here comes from the one address of this machine, and a test makes more rooms a
+  // minute than a stranger may: the limits per address are off (the hostile suite tests them).
   const child = spawn(path.join(root, "build/bin/brimvolt-server"), ["--listen", "127.0.0.1:0",
-    "--rooms-dir", roomsDir, "--site", builtSite, "--empty-timeout", "5"],
+    "--rooms-dir", roomsDir, "--site", builtSite, "--empty-timeout", "5",
+    "--max-connections-per-address", "0", "--max-rooms-per-address", "0",
+    "--rooms-per-minute", "0", "--max-bot-rooms-per-address", "0"],
   // The rooms' programs read their data files from the working directory.
   { cwd: path.dirname(headlessRunner), stdio: ["ignore", "ignore", "pipe"] });
   let log = "";
@@ -389,6 +393,14 @@ async function LobbyByLink(browser) {
     const heard = await first.waitForFunction((name) => brimvoltOnline.lobby().chat.some(
       ([who, text]) => who === name && text === "hello  den"), names[1], { timeout: 5000 })
       .then(() => true, () => false);
+    // axe-core on the lobby as the owner sees it, a chat line in it: nothing serious or critical.
+    await first.addScriptTag({ path: path.join(path.dirname(fileURLToPath(import.meta.url)),
+      "node_modules/axe-core/axe.min.js") });
+    const findings = await first.evaluate(async () => (await axe.run(document, {
+      resultTypes: ["violations"] })).violations.filter((v) =>
+      v.impact === "serious" || v.impact === "critical").map((v) => v.id));
+    Check("lobby: axe-core finds nothing serious or critical in the lobby", findings.length === 0,
+      JSON.stringify(findings));
     Check("lobby: a chat line reaches the room with its sender's name", heard &&
       /chat .*: hello {2}den/.test(server.log()), server.log().split("\n").filter((l) =>
         l.includes("chat")).join("; "));
