@@ -90,11 +90,11 @@ void AddSeats(Hasher& h, const seats::SeatsState& s) {
     AddView(h, s.view);
     for (const seats::Bot& bot : s.bots)
         AddBot(h, bot);
-    for (const auto value : {s.lastClockMs, s.lastTick, s.heldUntilTick})
+    for (const auto value : {s.press.lastClockMs, s.press.lastTick, s.press.heldUntilTick})
         h.AddValue(value);
-    for (const bool flag : {s.clockSeen, s.wasInMatch})
+    for (const bool flag : {s.press.clockSeen, s.press.wasInMatch})
         h.AddValue(flag);
-    h.AddValue(s.lastPresser);
+    h.AddValue(s.press.lastPresser);
     h.Add(s.maps);
 }
 

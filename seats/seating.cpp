@@ -60,12 +60,7 @@ void SaveSeats(SeatsState& state) {
     if (!state.kept) return;
     state.view = seating.view;
     state.bots = seating.bots;
-    state.clockSeen = seating.clockSeen;
-    state.lastClockMs = seating.lastClockMs;
-    state.wasInMatch = seating.wasInMatch;
-    state.lastTick = seating.lastTick;
-    state.heldUntilTick = seating.heldUntilTick;
-    state.lastPresser = seating.lastPresser;
+    state.press = seating.press;
     const std::span<const std::byte> maps = MapBytes();
     state.maps.assign(maps.begin(), maps.end());
 }
@@ -74,12 +69,7 @@ void LoadSeats(const SeatsState& state) {
     if (!state.kept) return;
     seating.view = state.view;
     seating.bots = state.bots;
-    seating.clockSeen = state.clockSeen;
-    seating.lastClockMs = state.lastClockMs;
-    seating.wasInMatch = state.wasInMatch;
-    seating.lastTick = state.lastTick;
-    seating.heldUntilTick = state.heldUntilTick;
-    seating.lastPresser = state.lastPresser;
+    seating.press = state.press;
     std::copy(state.maps.begin(), state.maps.end(), MapBytes().begin());
 }
 
@@ -95,12 +85,8 @@ void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWai
     seating.programs = {};
     seating.answerWait = wait;
     seating.view.inMatch = false;
-    seating.wasInMatch = false;
-    seating.clockSeen = false;
-    seating.lastTick = 0;
-    seating.heldUntilTick = 0;
     // Who has the first say is the seed's: over many seeds no seat goes first more often.
-    seating.lastPresser = static_cast<int>(seed % kSeatCount);
+    seating.press = {.lastPresser = static_cast<int>(seed % kSeatCount)};
     seating.seed = seed;
     seating.programMatches = 0;
     seating.programsInMatch = false;
@@ -183,26 +169,26 @@ std::uint64_t ProgramSeed(std::uint64_t seed, std::uint64_t match, int seat) {
 void Drive(const key_entry::Moment& moment) {
     // Waits move the clock, so a call with the clock where it was is the poll at a tick's start:
     // the picture then shows the whole of the last tick.
-    const bool tickStart = seating.clockSeen && moment.clockMs == seating.lastClockMs;
-    seating.clockSeen = true;
-    seating.lastClockMs = moment.clockMs;
+    const bool tickStart = seating.press.clockSeen && moment.clockMs == seating.press.lastClockMs;
+    seating.press.clockSeen = true;
+    seating.press.lastClockMs = moment.clockMs;
     ArenaView& view = seating.view;
     const pc::Video& video = pc::machine.video;
     Look(view, video);
-    if (seating.wasInMatch && !view.inMatch) {
+    if (seating.press.wasInMatch && !view.inMatch) {
         const int winner = OutcomeShown(video);
         for (ExecBot& program : seating.programs)
             if (program.seat != 0) EndExecMatch(program, winner);
         seating.programsInMatch = false;
     }
-    seating.wasInMatch = view.inMatch;
+    seating.press.wasInMatch = view.inMatch;
     if (!view.inMatch || !tickStart) return;
     EndTick(view);
-    if (view.tick < seating.lastTick) {
+    if (view.tick < seating.press.lastTick) {
         // A new match: a scan code held back in the last one has been read long since.
-        seating.heldUntilTick = 0;
+        seating.press.heldUntilTick = 0;
     }
-    seating.lastTick = view.tick;
+    seating.press.lastTick = view.tick;
 
     // Every bot says what it would press; the players' programs are all asked before any answer
     // is waited for.
@@ -230,7 +216,7 @@ void Drive(const key_entry::Moment& moment) {
     // alike, the first after the seat that pressed last. The others press again at the next
     // tick, having seen it.
     int chosen = 0;
-    if (view.tick >= seating.heldUntilTick && pc::machine.keyboard.Empty()) {
+    if (view.tick >= seating.press.heldUntilTick && pc::machine.keyboard.Empty()) {
         std::array<int, kSeatCount> slack{};
         std::array<bool, kSeatCount> wanted{};
         for (int seat = 1; seat <= kSeatCount; ++seat) {
@@ -240,7 +226,7 @@ void Drive(const key_entry::Moment& moment) {
             wanted[static_cast<std::size_t>(seat - 1)] =
                 wants[static_cast<std::size_t>(seat - 1)].has_value();
         }
-        chosen = PickPresser(slack, wanted, seating.lastPresser);
+        chosen = PickPresser(slack, wanted, seating.press.lastPresser);
     }
     for (Bot& bot : seating.bots) {
         const auto& want = wants[static_cast<std::size_t>(bot.seat - 1)];
@@ -249,8 +235,8 @@ void Drive(const key_entry::Moment& moment) {
                               .origin = key_entry::Origin::Bot,
                               .seat = bot.seat});
             NotePressed(bot, view);
-            seating.lastPresser = bot.seat;
-            if (HasExtendedKeys(bot.seat)) seating.heldUntilTick = view.tick + 2;
+            seating.press.lastPresser = bot.seat;
+            if (HasExtendedKeys(bot.seat)) seating.press.heldUntilTick = view.tick + 2;
         }
         ExecBot& program = seating.programs[static_cast<std::size_t>(bot.seat - 1)];
         if (program.seat != 0)

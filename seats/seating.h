@@ -18,17 +18,22 @@
 namespace seats {
 
 // Everything the seats know, in one place: the program has one thread that runs them.
-struct Seating {
-    ArenaView view;
-    std::vector<Bot> bots;                       // in seat order
-    std::array<ExecBot, kSeatCount> programs{};  // by seat - 1, for the Exec bots
-    AnswerWait answerWait;
+// What the pressing rule remembers from one host call to the next.
+struct PressMemory {
     bool clockSeen = false;
     std::uint64_t lastClockMs = 0;
     bool wasInMatch = false;
     std::uint64_t lastTick = 0;       // of the view, to notice a new match
     std::uint64_t heldUntilTick = 0;  // an extended key's scan code waits in the console till then
     int lastPresser = 0;              // the seat whose key entered last: the others come first
+};
+
+struct Seating {
+    ArenaView view;
+    std::vector<Bot> bots;                       // in seat order
+    std::array<ExecBot, kSeatCount> programs{};  // by seat - 1, for the Exec bots
+    AnswerWait answerWait;
+    PressMemory press;
     // The players' programs: the session's seed, the matches they were told of, the picture.
     std::uint64_t seed = 0;
     std::uint64_t programMatches = 0;
@@ -45,12 +50,7 @@ struct SeatsState {
     bool kept = false;
     ArenaView view;
     std::vector<Bot> bots;
-    bool clockSeen = false;
-    std::uint64_t lastClockMs = 0;
-    bool wasInMatch = false;
-    std::uint64_t lastTick = 0;
-    std::uint64_t heldUntilTick = 0;
-    int lastPresser = 0;
+    PressMemory press;
     std::vector<std::byte> maps;
 };
 void SaveSeats(SeatsState& state);
