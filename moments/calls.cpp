@@ -25,6 +25,8 @@ struct Run {
     Timing timing = Timing::RealTime;
     double lateness = 0;  // how late the last wait came back, in ms of real time
     std::optional<std::int16_t> cpuClass{};
+    int hz = 0;        // the speaker as the program set it last, re-runs included
+    int playedHz = 0;  // as the host was told last
 };
 
 Run run;
@@ -107,6 +109,14 @@ void BlockForKeys(bool orBreak, double start, std::uint64_t startClock) {
     }
 }
 
+// After ticks run again, the speaker is as the present has it: a tone the re-run gave again is
+// not played twice, and one that now never happened stops.
+void AfterRerun(bool wasRerunning) {
+    if (!wasRerunning || Rerunning() || run.hz == run.playedHz) return;
+    run.playedHz = run.hz;
+    face::Play(run.hz, key_entry::Now().clockMs);
+}
+
 }  // namespace
 
 void Reset(Timing timing) {
@@ -141,7 +151,9 @@ void WaitMilliseconds(std::uint32_t ms) {
 }
 
 void WaitForKey(bool orBreak) {
+    const bool wasRerunning = moments::Rerunning();
     moments::AtBlock();
+    moments::AfterRerun(wasRerunning);
     moments::face::Show(Call::Block);
     moments::run.lateness = 0;
     moments::AtCall(Call::Block);
@@ -162,13 +174,20 @@ void WaitForKey(bool orBreak) {
 
 // The program polls only at the start of a match's tick and, on the text console, at the farewell.
 void PollKeyboard() {
-    if (pc::machine.video.mode == pc::VideoMode::Graphics) moments::AtTickPoll();
+    if (pc::machine.video.mode == pc::VideoMode::Graphics) {
+        const bool wasRerunning = moments::Rerunning();
+        moments::AtTickPoll();
+        moments::AfterRerun(wasRerunning);
+    }
     if (!moments::Rerunning()) moments::face::Show(Call::Poll);
     moments::AtCall(Call::Poll);
 }
 
 void Speaker(int hz) {
-    if (!moments::Rerunning()) moments::face::Play(hz, key_entry::Now().clockMs);
+    moments::run.hz = hz;
+    if (moments::Rerunning()) return;
+    moments::run.playedHz = hz;
+    moments::face::Play(hz, key_entry::Now().clockMs);
 }
 
 std::uint32_t TimeOfDayHundredths() {

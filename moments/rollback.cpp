@@ -49,6 +49,7 @@ void AtTick(std::uint64_t tick) {
     if (tick == 0) {
         // The match is over: what was kept belongs to it. A re-run that ends the match ends here.
         EndRerun();
+        if (rb.atTick != nullptr) rb.atTick(0);
         for (Kept& slot : rb.ring)
             slot.tick = 0;
         rb.news.reset();

@@ -19,7 +19,8 @@ namespace moments::rollback {
 
 // Keeps the last `ticks` ticks (a second's worth: 1000 / the tick's length). `atTick` is called at
 // the start of every tick run the first time, before a rewind is looked at: the host brings its
-// news there. Nothing: no call.
+// news there; and with 0 at a block for a key (the match is over, and news of it can no longer be
+// taken in). Nothing: no call.
 void Start(std::size_t ticks, sync_test::HostPlace host, void (*atTick)(std::uint64_t tick));
 void Stop();
 

@@ -209,4 +209,8 @@ bool Rerunning() {
     return rerunning;
 }
 
+std::uint64_t CurrentTick() {
+    return currentTick;
+}
+
 }  // namespace moments

@@ -61,6 +61,8 @@ void SetTickStart(TickStart hook);
 void BeginRerun();
 void EndRerun();
 bool Rerunning();
+// The tick of the match that runs, from 1; 0 between matches (at a block for a key).
+std::uint64_t CurrentTick();
 
 // For the driver (calls.cpp): a tick's poll begins; a block for a key begins; a new run.
 void AtTickPoll();

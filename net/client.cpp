@@ -74,6 +74,7 @@ struct Inbox {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Arrived> arrived;
+    std::vector<key_entry::Entry> pressed;  // running ahead: keys pressed here, for the program's
 };
 
 // The connection, on its own thread.
@@ -95,6 +96,7 @@ Inbox inbox;
 std::unique_ptr<Connection> link;
 std::atomic<bool> interrupted{false};
 std::atomic<bool> keysGo{false};  // whether keys pressed here go to the server
+std::atomic<bool> aheadKeys{false};  // whether they go through the program's thread first
 
 // The connection's thread: what came, for the program's.
 void Arrive(Arrived arrived) {
@@ -218,15 +220,20 @@ void Connect() {
 std::mutex clientSide;
 
 std::vector<Arrived> taken;  // under `clientSide`: what Deliver took, kept for its capacity
+std::vector<key_entry::Entry> pressedTaken;
 
 // Under `clientSide`: gives the room's client what came.
 void Deliver() {
     taken.clear();
+    pressedTaken.clear();
     {
         std::lock_guard lock(inbox.mutex);
         taken.swap(inbox.arrived);
+        pressedTaken.swap(inbox.pressed);
     }
     if (!link) return;  // closed: what came no longer counts
+    for (const key_entry::Entry& entry : pressedTaken)
+        room_client::PressHere(entry);
     for (const Arrived& arrived : taken) {
         if (arrived.lost)
             room_client::Lost(arrived.line);
@@ -260,7 +267,10 @@ bool WaitUntil(Done done, std::chrono::milliseconds timeout) {
         if (left.count() <= 0 || interrupted.load()) return false;
         std::unique_lock lock(inbox.mutex);
         inbox.changed.wait_for(lock, std::min(left, kInterruptCheck),
-                               [] { return !inbox.arrived.empty() || interrupted.load(); });
+                               [] {
+                                   return !inbox.arrived.empty() || !inbox.pressed.empty() ||
+                                          interrupted.load();
+                               });
     }
 }
 
@@ -278,6 +288,8 @@ void ThrowIfStopped(room_client::Stop stop) {
             Stopped(false);
         case room_client::Stop::Apart:
             Stopped(true);
+        case room_client::Stop::Behind:
+            throw StreamStopped{.restart = true, .counted = false};
     }
 }
 
@@ -353,13 +365,33 @@ bool WaitForHeader(recording::Header& header, std::string& error) {
     });
 }
 
-void InstallSource() {
-    WithClient([] { room_client::InstallSource(&EnterDue); });
+void InstallSource(bool runAhead) {
+    WithClient([&] { room_client::InstallSource(&EnterDue, runAhead); });
+    aheadKeys.store(runAhead);
     key_entry::SetPressOutlet(&SendKey);
 }
 
 void SendKey(const key_entry::Entry& entry) {
-    if (keysGo.load()) Send(KeyLine(entry));
+    if (!keysGo.load()) return;
+    if (!aheadKeys.load()) return Send(KeyLine(entry));
+    // Running ahead, the program's thread decides: the key may enter there first.
+    {
+        std::lock_guard lock(inbox.mutex);
+        inbox.pressed.push_back(entry);
+    }
+    inbox.changed.notify_all();
+}
+
+std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld) {
+    return WithClient([&] { return room_client::AtTick(tick, tooOld); });
+}
+
+void AfterLoad(const key_entry::Place& place) {
+    WithClient([&] { room_client::AfterLoad(place); });
+}
+
+run_ahead::Figures AheadFigures() {
+    return WithClient([] { return room_client::AheadFigures(); });
 }
 
 BlockStep WaitInBlock(std::uint64_t call, std::uint64_t clockMs,
@@ -384,8 +416,10 @@ bool FastForwarding(std::uint64_t clockMs) {
 
 SteadyClock::time_point PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms,
                                         SteadyClock::time_point previous) {
-    return FromMs(WithClient(
-        [&] { return room_client::PlayoutDeadline(clockMs, ms, MsSinceEpoch(previous)); }));
+    return FromMs(WithClient([&] {
+        room_client::KeepTime(MsSinceEpoch(SteadyClock::now()));
+        return room_client::PlayoutDeadline(clockMs, ms, MsSinceEpoch(previous));
+    }));
 }
 
 void Interrupt() {

@@ -59,7 +59,13 @@ Welcome Welcomed();
 bool WaitForHeader(recording::Header& header, std::string& error);
 
 // The live replay as the key entry's source (after key_entry::Reset), from the stream's start.
-void InstallSource();
+// `runAhead`: a seated player's copy runs ahead of the room in a match (net/run_ahead.h); the
+// host drives moments::rollback with AtTick and AfterLoad.
+void InstallSource(bool runAhead = false);
+// room_client's AtTick, AfterLoad and figures, under the client's lock, on the program's thread.
+std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld);
+void AfterLoad(const key_entry::Place& place);
+run_ahead::Figures AheadFigures();
 
 // Any thread: a key press for the server (nothing for a spectator). After InstallSource,
 // key_entry::Press sends here.
@@ -90,6 +96,7 @@ Role GrantedRole();
 // again.
 struct StreamStopped {
     bool restart = false;
+    bool counted = true;  // a restart for a picture that disagreed (not for running ahead)
 };
 
 // After a StreamStopped without `restart`: whether the stream was lost in a way a new connection

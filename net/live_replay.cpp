@@ -69,11 +69,11 @@ Took Unreadable() {
     return took;
 }
 
+}  // namespace
+
 bool Due(const key_entry::Moment& at, const key_entry::Moment& now) {
     return at.call < now.call || (at.call == now.call && at.clockMs <= now.clockMs);
 }
-
-}  // namespace
 
 void Rewind(Stream& stream) {
     stream.next = 0;
@@ -157,6 +157,8 @@ Took Take(Stream& stream, const std::string& line, double nowMs) {
             took.reply = PongLine(m->text);
             break;
         case Kind::Pong:
+            stream.pongToken = m->text;
+            stream.pongMs = nowMs;
             break;
     }
     return took;
@@ -196,6 +198,15 @@ BlockStep InBlock(const Stream& stream, std::uint64_t call, std::uint64_t clockM
     if (stream.covered.call > call) return {BlockStep::Kind::Apart, 0};
     if (stream.covered.clockMs > clockMs) return {BlockStep::Kind::Clock, stream.covered.clockMs};
     return {};
+}
+
+std::optional<double> EdgeAt(const Stream& stream, std::uint64_t clockMs) {
+    const Arrivals& arrivals = stream.arrivals;
+    if (arrivals.count == 0) return std::nullopt;
+    double floor = arrivals.ring[arrivals.first].second;
+    for (std::size_t i = 1; i < arrivals.count; ++i)
+        floor = std::min(floor, arrivals.ring[(arrivals.first + i) % Arrivals::kMost].second);
+    return floor + static_cast<double>(clockMs);
 }
 
 bool FastForwarding(const Stream& stream, std::uint64_t clockMs) {

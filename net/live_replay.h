@@ -61,10 +61,17 @@ struct Stream {
     bool anyCovered = false;
     std::map<std::uint64_t, std::uint64_t> hashes;
     Arrivals arrivals;
+    // The latest `pong`: its token and when it came.
+    std::string pongToken;
+    double pongMs = 0;
     // The program's side: the next entry to enter, the last call whose picture was checked.
     std::size_t next = 0;
     std::uint64_t checkedCall = ~std::uint64_t{0};
 };
+
+// Whether an entry for the moment `at` is due at the host call `now`: an earlier call's, or this
+// call's up to its clock.
+bool Due(const key_entry::Moment& at, const key_entry::Moment& now);
 
 // The program starts again from the stream's start.
 void Rewind(Stream& stream);
@@ -106,6 +113,10 @@ struct BlockStep {
     std::uint64_t clockMs = 0;
 };
 BlockStep InBlock(const Stream& stream, std::uint64_t call, std::uint64_t clockMs);
+
+// When (local ms) the stream reaches program clock `clockMs` with no delay on the way: its
+// earliest arrivals of the last seconds. Nothing before the first `at`.
+std::optional<double> EdgeAt(const Stream& stream, std::uint64_t clockMs);
 
 // Whether a program at `clockMs` is so far behind the stream's edge that it should run without
 // waits.

@@ -590,6 +590,11 @@ std::string KeyLine(const key_entry::Entry& entry) {
     return ClientMessageLine(m);
 }
 
+std::string KeyLine(const key_entry::Entry& entry, const KeyStamp& stamp) {
+    return KeyLine(entry) + " " + (stamp.call ? std::to_string(*stamp.call) : "-") + " " +
+           std::to_string(stamp.clockMs);
+}
+
 std::string MismatchLine(std::uint64_t call, std::uint64_t hash) {
     ClientMessage m;
     m.kind = ClientMessage::Kind::Mismatch;

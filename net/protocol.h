@@ -162,6 +162,12 @@ std::string ServerMessageLine(const ServerMessage& message);
 // The lines of one kind, as the formats above write them, without their line feed.
 std::string HelloLine(const Hello& hello);
 std::string KeyLine(const key_entry::Entry& entry);
+struct KeyStamp {
+    std::optional<std::uint64_t> call;
+    std::uint64_t clockMs = 0;
+    bool operator==(const KeyStamp&) const = default;
+};
+std::string KeyLine(const key_entry::Entry& entry, const KeyStamp& stamp);
 std::string MismatchLine(std::uint64_t call, std::uint64_t hash);
 std::string WelcomeLine(const Hello& granted, bool owner);  // granted.token: the seat's
 std::string RefusedLine(std::string_view reason, std::string_view sentence);

@@ -20,6 +20,7 @@ struct Client {
     // What NewLobbyLines has told: the presence line and how many chat lines.
     std::string toldPresence;
     std::uint64_t toldChats = 0;
+    run_ahead::RunAhead ahead;
 };
 
 Client client;
@@ -128,7 +129,12 @@ void Begin(const Transport& transport) {
 
 void Take(const std::string& line, double nowMs) {
     if (!Waiting()) return;  // after an unreadable line, or the end: nothing more counts
+    const std::size_t entries = client.stream.entries.size();
+    const double pong = client.stream.pongMs;
     const live::Took took = live::Take(client.stream, line, nowMs);
+    if (client.stream.entries.size() > entries)
+        run_ahead::Came(client.ahead, client.stream, entries);
+    if (client.stream.pongMs != pong) run_ahead::Ponged(client.ahead, client.stream);
     if (!client.stream.token.empty()) client.token = client.stream.token;
     if (took.recordingLine && client.transport.keep != nullptr) client.transport.keep(line);
     if (!took.reply.empty()) Send(took.reply);
@@ -168,20 +174,33 @@ bool Header(recording::Header& header, std::string& error, bool& refused) {
     return false;
 }
 
-void InstallSource(void (*enterDue)(const key_entry::Moment& now)) {
+void InstallSource(void (*enterDue)(const key_entry::Moment& now), bool runAhead) {
     live::Rewind(client.stream);
     client.stop = Stop::None;
+    client.ahead = {};
+    if (runAhead && client.stream.role == Role::Seat) client.ahead.seat = client.stream.seat;
     key_entry::SetSource({.enterDue = enterDue != nullptr ? enterDue : &EnterDue,
                           .nextClockInCall = &NextClockInCall});
     key_entry::SetPressOutlet(&PressToRoom);
 }
 
 bool Passes(const key_entry::Moment& now) {
-    return live::Covers(client.stream, now) || !Waiting();
+    return run_ahead::Ahead(client.ahead) || live::Covers(client.stream, now) || !Waiting();
 }
 
 void EnterDue(const key_entry::Moment& now) {
     if (client.stop != Stop::None) return;
+    run_ahead::RunAhead& ahead = client.ahead;
+    if (run_ahead::Ahead(ahead)) {
+        run_ahead::EnterDue(ahead, client.stream, now, &Send, client.due);
+        return;
+    }
+    if (run_ahead::WentPastNews(ahead)) {
+        client.stop = Stop::Behind;
+        return;
+    }
+    ahead.passed = ahead.frontier = now;
+    ahead.anyPassed = true;
     if (!live::Covers(client.stream, now)) {
         client.stop = Stop::Ended;
         return;
@@ -230,7 +249,43 @@ bool FastForwarding(std::uint64_t clockMs) {
 }
 
 double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousMs) {
+    if (run_ahead::Ahead(client.ahead))
+        if (const std::optional<double> ahead =
+                run_ahead::Deadline(client.ahead, client.stream, clockMs))
+            // NOLINTNEXTLINE(bugprone-integer-division): half a tick, in whole milliseconds
+            return std::max(*ahead, previousMs + static_cast<double>(ms / 2));
     return live::PlayoutDeadline(client.stream, clockMs, ms, previousMs);
+}
+
+void PressHere(const key_entry::Entry& entry) {
+    if (!run_ahead::Press(client.ahead, entry)) PressToRoom(entry);
+}
+
+std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld) {
+    std::string apart;
+    const std::optional<key_entry::Moment> news =
+        run_ahead::AtTick(client.ahead, client.stream, tick, tooOld, apart);
+    if (!apart.empty() && client.stop == Stop::None) {
+        Send(apart);
+        client.stop = Stop::Apart;
+    }
+    return news;
+}
+
+void AfterLoad(const key_entry::Place& place) {
+    run_ahead::AfterLoad(client.ahead, client.stream, place);
+}
+
+void KeepTime(double nowMs) {
+    if (client.stream.state == State::Live) run_ahead::KeepTime(client.ahead, nowMs, &Send);
+}
+
+bool Ahead() {
+    return run_ahead::Ahead(client.ahead);
+}
+
+run_ahead::Figures AheadFigures() {
+    return client.ahead.figures;
 }
 
 Role GrantedRole() {

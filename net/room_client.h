@@ -30,6 +30,7 @@
 #include "keyentry/key_entry.h"
 #include "net/live_replay.h"
 #include "net/protocol.h"
+#include "net/run_ahead.h"
 #include "recording/recording.h"
 
 namespace net::room_client {
@@ -94,18 +95,22 @@ bool Header(recording::Header& header, std::string& error, bool& refused);
 // After key_entry::Reset: the live replay becomes the key entry's source from the stream's start
 // (the header's start and processor class go to moments::JoinSession), and the keys pressed here
 // (key_entry::Press) go to the room. `enterDue` replaces the core's own EnterDue, for a transport
-// that waits inside it.
-void InstallSource(void (*enterDue)(const key_entry::Moment& now) = nullptr);
+// that waits inside it. `runAhead`: a seated player's copy runs ahead of the room in a match
+// (net/run_ahead.h; the host then drives moments::rollback with AtTick and AfterLoad below).
+void InstallSource(void (*enterDue)(const key_entry::Moment& now) = nullptr,
+                   bool runAhead = false);
 
 // Whether the program may pass the host call at `now`: the stream covers it, or nothing more will
 // come (the transport waits otherwise). After Passes, EnterDue enters the call's entries when the
 // stream covers it; Stopped then says whether the program must stop there.
 bool Passes(const key_entry::Moment& now);
 void EnterDue(const key_entry::Moment& now);
-enum class Stop : std::uint8_t { None, Ended, Apart };
+enum class Stop : std::uint8_t { None, Ended, Apart, Behind };
 // Ended: the stream stopped before covering the call; Apart: the program went apart from the
 // room's (its picture disagreed, the server is told; or the room passed a block for a key with no
-// entry for it), and starts again.
+// entry for it), and starts again; Behind: running ahead, it went past news it could not go back
+// for (a match's end came first, or the news was older than the ticks kept), and starts again
+// without counting it as a disagreement.
 Stop Stopped();
 
 // Blocked for a key at `call` with the clock at `clockMs`: what the stream says comes next. None:
@@ -122,6 +127,20 @@ BlockStep InBlock(std::uint64_t call, std::uint64_t clockMs, bool waited = false
 // Pacing, for a host that shows pictures (net/live_replay.h).
 bool FastForwarding(std::uint64_t clockMs);
 double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousMs);
+
+// Running ahead (InstallSource's `runAhead`), on the program's thread:
+// a key pressed here (the transport hands over what the devices pressed);
+void PressHere(const key_entry::Entry& entry);
+// at the start of a tick run the first time (0: a block for a key), with the rollbacks the host
+// could not make so far: the moment to go back before, if any (moments::rollback::Request);
+std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld);
+// after the program went back to a tick's start with this timeline place;
+void AfterLoad(const key_entry::Place& place);
+// now and then, with the transport's clock: a ping for the round trip;
+void KeepTime(double nowMs);
+// whether it runs ahead now, and its figures.
+bool Ahead();
+run_ahead::Figures AheadFigures();
 
 // The role the server granted; whether keys pressed here go to the room.
 Role GrantedRole();

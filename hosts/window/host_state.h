@@ -48,8 +48,9 @@ struct HostState {
     // A room's live replay far behind the room (game thread only).
     bool fastForwarding = false;
     // Why the program's thread ended without the program ending: the room's stream stopped.
-    // Restart: the picture differed; Rejoin: the stream was lost and the window joins again.
-    enum class Stop : std::uint8_t { None, Lost, Restart, Rejoin };
+    // Restart: the picture differed; Rejoin: the stream was lost and the window joins again;
+    // CatchUp: running ahead, news came that the program could no longer go back for.
+    enum class Stop : std::uint8_t { None, Lost, Restart, Rejoin, CatchUp };
     std::atomic<Stop> stop{Stop::None};
 };
 

@@ -76,6 +76,7 @@ struct Loop {
     bool frameWaiting = false;
     int exitCode = 0;
     Uint32 titleBackAt = 0;   // when the title notice goes, or 0
+    std::string titleFigures;  // the round trip and the rollbacks the title says
     Uint32 noticeGoesAt = 0;  // when the notice over the picture goes, or 0
 };
 
@@ -91,9 +92,10 @@ void RunGame() {
         // with a line that says why.
         code = net::kStatusServerGone;
         const bool rejoin = !stopped.restart && net::client::MayReconnect();
-        state.stop.store(stopped.restart ? window::HostState::Stop::Restart
-                         : rejoin        ? window::HostState::Stop::Rejoin
-                                         : window::HostState::Stop::Lost);
+        state.stop.store(stopped.restart && !stopped.counted ? window::HostState::Stop::CatchUp
+                         : stopped.restart                   ? window::HostState::Stop::Restart
+                         : rejoin                            ? window::HostState::Stop::Rejoin
+                                                             : window::HostState::Stop::Lost);
         if (!stopped.restart && !rejoin)
             window::WriteLostReport(pc::machine.video,
                                     "The server went away: " + window::online::StopText() + ".");
@@ -301,6 +303,16 @@ Loop RunEventLoop(window::Screen& screen) {
         if (loop.titleBackAt != 0 && SDL_TICKS_PASSED(now, loop.titleBackAt)) {
             SDL_SetWindowTitle(screen.window, title.c_str());
             loop.titleBackAt = 0;
+            loop.titleFigures.clear();
+        }
+        if (loop.titleBackAt == 0 && window::online::InRoom()) {
+            // Running ahead, the title says the round trip and the rollbacks a second.
+            const std::string figures = window::online::FiguresLine();
+            if (figures != loop.titleFigures) {
+                loop.titleFigures = figures;
+                SDL_SetWindowTitle(screen.window,
+                                   (figures.empty() ? title : title + " - " + figures).c_str());
+            }
         }
         if (loop.noticeGoesAt != 0 && SDL_TICKS_PASSED(now, loop.noticeGoesAt)) {
             window::SetNotice(screen, "");
@@ -349,11 +361,12 @@ std::string NoDisplayReason() {
 int EndOnline(int argc, char** argv, int code) {
     if (!window::online::InRoom()) return code;
     const auto stop = state.stop.load();
-    if (stop == window::HostState::Stop::Restart || stop == window::HostState::Stop::Rejoin) {
+    if (stop == window::HostState::Stop::Restart || stop == window::HostState::Stop::Rejoin ||
+        stop == window::HostState::Stop::CatchUp) {
         const bool rejoin = stop == window::HostState::Stop::Rejoin;
         window::online::Finish(false);
-        const std::vector<std::string> arguments =
-            window::online::RestartArguments(argc, argv, !rejoin);
+        const std::vector<std::string> arguments = window::online::RestartArguments(
+            argc, argv, stop == window::HostState::Stop::Restart);
         if (arguments.empty()) {
             std::fprintf(stderr, "brimvolt: the picture keeps differing from the room's\n");
             return net::kStatusMismatch;
@@ -361,6 +374,9 @@ int EndOnline(int argc, char** argv, int code) {
         if (rejoin)
             std::fprintf(stderr, "brimvolt: the server went away: %s; joining again\n",
                          window::online::StopText().c_str());
+        else if (stop == window::HostState::Stop::CatchUp)
+            std::fprintf(stderr,
+                         "brimvolt: news came too late to go back for; catching up with the room\n");
         else
             std::fprintf(stderr, "brimvolt: the picture differs from the room's; starting again\n");
         std::vector<char*> pointers;

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #include "hosts/common/precise_wait.h"
 #include "hosts/window/local_server.h"
+#include "moments/rollback.h"
 #include "moments/session.h"
 #include "net/client.h"
 #include "net/protocol.h"
@@ -18,6 +21,49 @@ std::string joinedAddress;  // the room, as --join would name it: for a restart
 std::string seatToken;      // the seat's, for a restart
 std::chrono::steady_clock::time_point lastWaitEnd;
 std::FILE* timingLog = nullptr;  // --timing-log: lines from both threads, each one call
+
+// Running ahead: the ticks kept to go back to (a second at a tick of 8 ms or more), and the
+// title's line of figures, made on the game thread once a second.
+constexpr std::size_t kKeptTicks = 128;
+std::mutex figuresMutex;
+std::string figuresLine;
+std::chrono::steady_clock::time_point figuresSince;
+std::uint64_t figuresRollbacks = 0;
+
+void NoteFigures() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - figuresSince).count();
+    if (seconds < 1) return;
+    const std::uint64_t rollbacks = moments::rollback::Done().rollbacks;
+    const net::run_ahead::Figures figures = net::client::AheadFigures();
+    char line[96];
+    std::snprintf(line, sizeof line, "round trip %.0f ms, %.1f rollbacks/s", figures.roundTripMs,
+                  static_cast<double>(rollbacks - figuresRollbacks) / seconds);
+    figuresSince = now;
+    figuresRollbacks = rollbacks;
+    std::lock_guard lock(figuresMutex);
+    figuresLine = figures.roundTripMs > 0 ? line : "";
+}
+
+// The rollback's hooks: at each tick's start the news goes to it; after it went back, the
+// client's place in the stream follows.
+void AtTick(std::uint64_t tick) {
+    if (const auto news = net::client::AtTick(tick, moments::rollback::Done().tooOld))
+        moments::rollback::Request(*news);
+    NoteFigures();
+}
+std::uint64_t SavePlace() {
+    return 0;  // the client's place follows from the timeline's
+}
+void LoadPlace(std::uint64_t) {
+    net::client::AfterLoad(key_entry::SavePlace());
+}
+
+// BRIMVOLT_RUN_AHEAD=0: the live replay only, as a spectator has it (for comparisons).
+bool RunAheadWanted() {
+    const char* value = std::getenv("BRIMVOLT_RUN_AHEAD");
+    return value == nullptr || std::string(value) != "0";
+}
 
 long long Microseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -92,7 +138,12 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
         return false;
     }
     moments::JoinSession(header);
-    net::client::InstallSource();
+    const bool ahead = RunAheadWanted() && net::client::GrantedRole() == net::Role::Seat;
+    net::client::InstallSource(ahead);
+    if (ahead) {
+        moments::rollback::Start(kKeptTicks, {.save = &SavePlace, .load = &LoadPlace}, &AtTick);
+        figuresSince = std::chrono::steady_clock::now();
+    }
     key_entry::SetPressOutlet(&Post);  // the keys pressed here, through the timing log
     active = true;
     watching = net::client::GrantedRole() == net::Role::Watch;
@@ -148,6 +199,11 @@ std::vector<std::string> RestartArguments(int argc, char** argv, bool counted) {
 std::string StopText() {
     const std::string text = net::client::StateText();
     return text.empty() ? "the connection to the server broke" : text;
+}
+
+std::string FiguresLine() {
+    std::lock_guard lock(figuresMutex);
+    return figuresLine;
 }
 
 void Post(const key_entry::Entry& entry) {

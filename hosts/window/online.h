@@ -31,6 +31,10 @@ bool FastForwarding(std::uint64_t clockMs);
 // Game thread: waits until the jitter buffer says a wait of `ms` that ends at `clockMs` ends.
 void WaitForPlayout(std::uint64_t clockMs, std::uint32_t ms);
 
+// Any thread: running ahead, the round trip and the rollbacks a second ("" before they are
+// known), for the title.
+std::string FiguresLine();
+
 // Game thread: a block for a key that followed the room's clock has ended.
 void BlockEnded();
 
