@@ -100,11 +100,19 @@ void BlockOnReplay(bool orBreak, double start, std::uint64_t startClock) {
     }
 }
 
-// Keys from outside, while the program clock runs with real time.
+// Keys from outside, while the program clock runs with real time. A host may bring keys of its
+// own for a clock of this block (a room's keys stamped for a moment): once real time reaches it,
+// the clock goes there exactly (never back) and the host posts what is due, so that such a key
+// enters at the clock it was meant for.
 void BlockForKeys(bool orBreak, double start, std::uint64_t startClock) {
     while (!Ready(orBreak)) {
         face::AwaitKeys();
-        key_entry::SetClock(startClock + static_cast<std::uint64_t>(face::Now() - start));
+        std::uint64_t clockMs = std::max(
+            key_entry::Now().clockMs, startClock + static_cast<std::uint64_t>(face::Now() - start));
+        if (const std::optional<std::uint64_t> own = face::NextOwnKey(); own && *own <= clockMs)
+            clockMs = std::max(*own, key_entry::Now().clockMs);
+        face::PassTo(clockMs);
+        key_entry::SetClock(clockMs);
         key_entry::EnterPosted();
     }
 }

@@ -54,9 +54,10 @@ std::uint64_t RoomStep(const key_entry::Moment& now);
 void RoomCovered(const key_entry::Moment& now);
 void RoomChecked();
 
-// --- On the program clock alone (the headless runner; real-time hosts never see these asked).
+// --- Blocked, on the program clock alone (the headless runner) or in real time (a room).
 
-// The clock of the next key the host brings itself (the runner's script), if any.
+// The clock of the next key the host brings itself (the runner's script; a room's keys stamped
+// for a clock of this call), if any. The window and the page bring none.
 std::optional<std::uint64_t> NextOwnKey();
 // Blocked, the program clock passes to `clockMs`: the host carries out what comes up to it.
 void PassTo(std::uint64_t clockMs);

@@ -55,6 +55,25 @@ bool ParseKey(std::string_view text, key_entry::Entry& entry) {
     return recording::ParseKey(text, entry);
 }
 
+// A key's stamp: CALL (or `-`, the clock alone) and MS.
+bool ParseStamp(std::string_view callWord, std::string_view clockWord, KeyStamp& stamp) {
+    stamp = {};
+    if (callWord != "-") {
+        const auto call = Number<std::uint64_t>(callWord);
+        if (!call) return false;
+        stamp.call = *call;
+    }
+    const auto clock = Number<std::uint64_t>(clockWord);
+    if (!clock) return false;
+    stamp.clockMs = *clock;
+    return true;
+}
+
+std::string StampWords(const KeyStamp& stamp) {
+    return (stamp.call ? std::to_string(*stamp.call) : std::string("-")) + " " +
+           std::to_string(stamp.clockMs);
+}
+
 std::string Hex16(std::uint64_t value) {
     constexpr const char* kHex = "0123456789abcdef";
     std::string text(16, '0');
@@ -318,13 +337,24 @@ std::string CallHashWords(std::uint64_t call, std::uint64_t hash) {
     return std::to_string(call) + " " + Hex16(hash);
 }
 
+// KEY, and its stamp CALL|- MS when it has one.
+bool ReadKey(const Words& w, ClientMessage& m, std::string&) {
+    if (!ParseKey(w[1], m.key)) return false;
+    if (w.size() == 2) return true;
+    m.stamp.emplace();
+    return ParseStamp(w[2], w[3], *m.stamp);
+}
+
+std::string KeyWords(const ClientMessage& m) {
+    return recording::FormatKey(m.key) + (m.stamp ? " " + StampWords(*m.stamp) : "");
+}
+
 // `chat` takes the rest of its line as it is: it is not in this table.
 constexpr ClientRow kClientRows[] = {
     {ClientMessage::Kind::Hello, "hello", 7, ReadHello, HelloWords},
     {ClientMessage::Kind::Hello, "hello", 8, ReadHello, HelloWords},
-    {ClientMessage::Kind::Key, "key", 2,
-     [](const Words& w, ClientMessage& m, std::string&) { return ParseKey(w[1], m.key); },
-     [](const ClientMessage& m) { return recording::FormatKey(m.key); }},
+    {ClientMessage::Kind::Key, "key", 2, ReadKey, KeyWords},
+    {ClientMessage::Kind::Key, "key", 4, ReadKey, KeyWords},
     {ClientMessage::Kind::Ping, "ping", 2,
      [](const Words& w, ClientMessage& m, std::string&) { return ReadToken(w, m.token); },
      [](const ClientMessage& m) { return m.token; }},
@@ -591,8 +621,11 @@ std::string KeyLine(const key_entry::Entry& entry) {
 }
 
 std::string KeyLine(const key_entry::Entry& entry, const KeyStamp& stamp) {
-    return KeyLine(entry) + " " + (stamp.call ? std::to_string(*stamp.call) : "-") + " " +
-           std::to_string(stamp.clockMs);
+    ClientMessage m;
+    m.kind = ClientMessage::Kind::Key;
+    m.key = entry;
+    m.stamp = stamp;
+    return ClientMessageLine(m);
 }
 
 std::string MismatchLine(std::uint64_t call, std::uint64_t hash) {
@@ -669,19 +702,22 @@ std::string ChatLine(std::string_view name, std::string_view text) {
 
 std::optional<RoomKey> ParseRoomKeyLine(std::string_view line) {
     Words w;
-    if (line.size() > kMaxClientMessage || !Printable(line) || !SplitWords(line, w, 4) ||
-        w.size() != 4 || w[0] != "key" || w[1].size() != 1 || w[1][0] < '0' || w[1][0] > '4' ||
-        (w[2] != "0" && w[2] != "1"))
+    if (line.size() > kMaxClientMessage || !Printable(line) || !SplitWords(line, w, 6) ||
+        (w.size() != 4 && w.size() != 6) || w[0] != "key" || w[1].size() != 1 || w[1][0] < '0' ||
+        w[1][0] > '4' || (w[2] != "0" && w[2] != "1"))
         return std::nullopt;
     RoomKey key;
     key.seat = w[1][0] - '0';
     key.owner = w[2] == "1";
     if (!ParseKey(w[3], key.key)) return std::nullopt;
+    if (w.size() == 6 && !ParseStamp(w[4], w[5], key.stamp.emplace())) return std::nullopt;
     return key;
 }
 
-std::string RoomKeyLine(int seat, bool owner, const key_entry::Entry& entry) {
-    return "key " + std::to_string(seat) + (owner ? " 1 " : " 0 ") + recording::FormatKey(entry);
+std::string RoomKeyLine(int seat, bool owner, const key_entry::Entry& entry,
+                        const std::optional<KeyStamp>& stamp) {
+    return "key " + std::to_string(seat) + (owner ? " 1 " : " 0 ") + recording::FormatKey(entry) +
+           (stamp ? " " + StampWords(*stamp) : "");
 }
 
 std::uint64_t HashVideo(const pc::Video& video) {

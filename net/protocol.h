@@ -33,6 +33,12 @@ inline constexpr std::size_t kMaxChatLength = 120;      // bytes of a chat line'
 inline constexpr std::size_t kTokenLength = 32;         // a seat token: 128 bits in hexadecimal
 inline constexpr std::uint64_t kHashEvery = 256;  // calls between two `hash` lines (and blocks)
 inline constexpr std::uint64_t kBlockProgressMs = 50;  // `at` while blocked for a key
+// A key stamped for a moment further ahead of the room's clock than this is refused: the room
+// holds a stamped key until its moment, and a client runs ahead of the room by its one-way time
+// and a margin, far less than this.
+inline constexpr std::uint64_t kMostStampAheadMs = 2000;
+// The room holds at most this many stamped keys at once; beyond them a key is dropped.
+inline constexpr std::size_t kMostHeldKeys = 64;
 
 // Every client (the window, brimvolt-headless --join, the page) ends with these when the room's
 // program did not end it.
@@ -96,15 +102,24 @@ struct Hello {
     bool operator==(const Hello&) const = default;
 };
 
+// The moment a client's key is meant for: a host call and its clock, or (no call) the program
+// clock alone, due at the first call whose clock reaches it.
+struct KeyStamp {
+    std::optional<std::uint64_t> call;
+    std::uint64_t clockMs = 0;
+    bool operator==(const KeyStamp&) const = default;
+};
+
 // What a client may send.
 struct ClientMessage {
     enum class Kind : std::uint8_t { Hello, Key, Ping, Pong, Mismatch, Chat, Free, Owner };
     Kind kind = Kind::Ping;
     Hello hello;
-    key_entry::Entry key;  // ctrlBreak or key
-    std::string token;     // ping, pong
-    std::string text;      // chat: the line; owner: the name ownership goes to
-    int seat = 0;          // free: the cycle
+    key_entry::Entry key;           // ctrlBreak or key
+    std::optional<KeyStamp> stamp;  // key: the moment it is meant for (none: the room's next)
+    std::string token;              // ping, pong
+    std::string text;               // chat: the line; owner: the name ownership goes to
+    int seat = 0;                   // free: the cycle
     std::uint64_t call = 0;
     std::uint64_t hash = 0;
     bool operator==(const ClientMessage&) const = default;
@@ -162,12 +177,7 @@ std::string ServerMessageLine(const ServerMessage& message);
 // The lines of one kind, as the formats above write them, without their line feed.
 std::string HelloLine(const Hello& hello);
 std::string KeyLine(const key_entry::Entry& entry);
-struct KeyStamp {
-    std::optional<std::uint64_t> call;
-    std::uint64_t clockMs = 0;
-    bool operator==(const KeyStamp&) const = default;
-};
-std::string KeyLine(const key_entry::Entry& entry, const KeyStamp& stamp);
+std::string KeyLine(const key_entry::Entry& entry, const KeyStamp& stamp);  // `key KEY CALL MS`
 std::string MismatchLine(std::uint64_t call, std::uint64_t hash);
 std::string WelcomeLine(const Hello& granted, bool owner);  // granted.token: the seat's
 std::string RefusedLine(std::string_view reason, std::string_view sentence);
@@ -178,16 +188,18 @@ std::string PongLine(std::string_view token);
 std::string ChatLine(std::string_view text);                         // a client's
 std::string ChatLine(std::string_view name, std::string_view text);  // the server's
 
-// What the server passes a room's process for a key: `key SEAT OWNER KEY`, SEAT the sender's
-// cycle (0 for none), OWNER 1 when the room's owner sent it.
+// What the server passes a room's process for a key: `key SEAT OWNER KEY [CALL|- MS]`, SEAT the
+// sender's cycle (0 for none), OWNER 1 when the room's owner sent it, and the key's stamp if any.
 struct RoomKey {
     int seat = 0;
     bool owner = false;
     key_entry::Entry key;  // ctrlBreak or key
+    std::optional<KeyStamp> stamp;
     bool operator==(const RoomKey&) const = default;
 };
 std::optional<RoomKey> ParseRoomKeyLine(std::string_view line);
-std::string RoomKeyLine(int seat, bool owner, const key_entry::Entry& entry);
+std::string RoomKeyLine(int seat, bool owner, const key_entry::Entry& entry,
+                        const std::optional<KeyStamp>& stamp = std::nullopt);
 
 // FNV-1a over what the screen shows: the mode, the text cells, the pixels and the palette.
 std::uint64_t HashVideo(const pc::Video& video);

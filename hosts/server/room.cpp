@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
 #include "game/program.h"
 #include "hosts/common/desktop_io.h"
@@ -39,6 +41,16 @@ struct Stopped {
     int status;
 };
 
+// A client's key stamped for a moment the room has not reached yet, with who sent it.
+struct HeldKey {
+    net::KeyStamp stamp;
+    key_entry::Entry entry;
+    bool owner = false;
+};
+
+// At most this many stamped keys refused or dropped are logged in a room's life.
+constexpr int kMostDropNotes = 5;
+
 // The room process's own state (the server's record of a room is net::server::Room).
 struct RoomProcess {
     int fd = -1;
@@ -57,6 +69,8 @@ struct RoomProcess {
     key_entry::Moment until;
     std::vector<seats::BotSeat> bots;
     std::uint64_t botSeed = 0;
+    std::vector<HeldKey> held;  // stamped keys waiting for their moment, in the order they came
+    int dropNotes = 0;
 };
 
 RoomProcess state;
@@ -121,15 +135,69 @@ bool MayPress(int seat, bool owner, const key_entry::Entry& entry) {
     return owner && !AnySeatKey(entry);
 }
 
+// Whether a stamped key is due at the room's moment `now`: its call passed, or its clock reached
+// in its call. A clock-only stamp is due at the first call whose clock reaches it; a call stamped
+// with a clock the room's has passed can never come (the clock never goes back), so it is due.
+bool Due(const net::KeyStamp& at, const key_entry::Moment& now) {
+    if (!at.call) return at.clockMs <= now.clockMs;
+    return *at.call < now.call || (*at.call == now.call && at.clockMs <= now.clockMs) ||
+           at.clockMs < now.clockMs;
+}
+
+// The server logs what the room writes on standard error, within its budget; a flood of bad
+// stamps still says only a few lines.
+void NoteDropped(const char* why, const net::KeyStamp& stamp) {
+    if (state.dropNotes == kMostDropNotes) return;
+    ++state.dropNotes;
+    std::fprintf(stderr, "brimvolt-server: a key for clock %llu dropped: %s%s\n",
+                 static_cast<unsigned long long>(stamp.clockMs), why,
+                 state.dropNotes == kMostDropNotes ? " (no more such notes)" : "");
+}
+
+// A key enters at the next EnterPosted when its sender may press it at this moment.
+void PostIfAllowed(int seat, bool owner, const key_entry::Entry& entry) {
+    if (MayPress(seat, owner, entry)) key_entry::Post(entry);
+}
+
 // One line from the server: net::RoomKeyLine's. The server checked the key; a line this room
-// cannot read is dropped.
+// cannot read is dropped. A key without a stamp, or stamped for a moment the room has reached or
+// passed, is posted now; one stamped for later is held until then, and one stamped too far ahead
+// is refused.
 void TakeLine(std::string_view line) {
     const std::optional<net::RoomKey> key = net::ParseRoomKeyLine(line);
     if (!key) return;
     key_entry::Entry entry = key->key;
     entry.origin = key_entry::Origin::Keyboard;
     entry.seat = key->seat;
-    if (MayPress(key->seat, key->owner, entry)) key_entry::Post(entry);
+    const key_entry::Moment now = key_entry::Now();
+    if (!key->stamp || Due(*key->stamp, now)) return PostIfAllowed(key->seat, key->owner, entry);
+    if (key->stamp->clockMs > now.clockMs + net::kMostStampAheadMs)
+        return NoteDropped("stamped too far ahead of the room's clock", *key->stamp);
+    if (state.held.size() >= net::kMostHeldKeys)
+        return NoteDropped("too many keys held for later", *key->stamp);
+    state.held.push_back({*key->stamp, entry, key->owner});
+}
+
+// Posts the held keys due at `now`, in the order they came.
+void PostHeld(const key_entry::Moment& now) {
+    std::size_t kept = 0;
+    for (HeldKey& key : state.held) {
+        if (Due(key.stamp, now))
+            PostIfAllowed(key.entry.seat, key.owner, key.entry);
+        else
+            state.held[kept++] = key;
+    }
+    state.held.resize(kept);
+}
+
+// The clock at which the next held key is due in the current call, if one is.
+std::optional<std::uint64_t> NextHeldClock() {
+    const std::uint64_t call = key_entry::Now().call;
+    std::optional<std::uint64_t> next;
+    for (const HeldKey& key : state.held)
+        if ((!key.stamp.call || *key.stamp.call <= call) && (!next || key.stamp.clockMs < *next))
+            next = key.stamp.clockMs;
+    return next;
 }
 
 // Waits up to `timeoutMs` for the server to send something.
@@ -300,6 +368,7 @@ void AtMoment(Call call, const key_entry::Moment& moment) {
     if (state.fast) return;
     if (call == Call::Block || moment.call % net::kHashEvery == 0)
         state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
+    room::PostHeld(moment);
     room::TakeInput();
 }
 
@@ -307,7 +376,8 @@ void Blocked() {}
 void Unblocked() {}
 
 // While blocked, the program clock runs with real time, and the clients hear how far. An `at`
-// has told them that nothing more enters up to its clock in this call.
+// has told them that nothing more enters up to its clock in this call. The wait ends in time for
+// the next held key, which the driver then enters at exactly its clock (NextOwnKey, PassTo).
 void AwaitKeys() {
     // A resumed room blocked where it is to go on live: its clock is there at once.
     // Blocked anywhere else, it has nothing to wait for but the clients' keys.
@@ -316,7 +386,12 @@ void AwaitKeys() {
         room::GoLive();
     }
     room::Flush();
-    room::AwaitInput(static_cast<int>(net::kBlockProgressMs));
+    std::uint64_t timeoutMs = net::kBlockProgressMs;
+    if (const std::optional<std::uint64_t> next = room::NextHeldClock()) {
+        const std::uint64_t clockMs = key_entry::Now().clockMs;
+        timeoutMs = std::min(timeoutMs, *next > clockMs ? *next - clockMs : 0);
+    }
+    room::AwaitInput(static_cast<int>(timeoutMs));
     if (state.atSent && state.at.call == key_entry::Now().call)
         key_entry::SetClock(state.at.clockMs + 1);
     room::TakeInput();
@@ -331,10 +406,13 @@ std::uint64_t RoomStep(const key_entry::Moment& now) {
 }
 void RoomCovered(const key_entry::Moment&) {}
 void RoomChecked() {}
+// Blocked: the held keys of this call, which enter at exactly their clocks.
 std::optional<std::uint64_t> NextOwnKey() {
-    return std::nullopt;
+    return room::NextHeldClock();
 }
-void PassTo(std::uint64_t) {}
+void PassTo(std::uint64_t clockMs) {
+    room::PostHeld({clockMs, key_entry::Now().call});
+}
 void NoMoreKeys(bool) {
     throw room::Stopped{0};
 }

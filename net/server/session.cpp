@@ -213,7 +213,7 @@ void Session::Take(const std::string& message) {
             // A player the room made a spectator (no cycle free, or its seat freed) may still
             // send keys for a moment: they go nowhere.
             if (room && role != Role::Watch)
-                room->SendKey(RoomKeyLine(seat, room->IsOwner(*this), m.key));
+                room->SendKey(RoomKeyLine(seat, room->IsOwner(*this), m.key, m.stamp));
             return;
         case ClientMessage::Kind::Chat:
             if (room) room->Chat(*this, m.text);

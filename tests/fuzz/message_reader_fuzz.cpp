@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(again && *again == *server);
         }
         if (const auto key = net::ParseRoomKeyLine(message)) {
-            const auto again =
-                net::ParseRoomKeyLine(net::RoomKeyLine(key->seat, key->owner, key->key));
+            const auto again = net::ParseRoomKeyLine(
+                net::RoomKeyLine(key->seat, key->owner, key->key, key->stamp));
             FUZZ_CHECK(again && *again == *key);
         }
 

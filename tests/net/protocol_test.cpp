@@ -107,6 +107,17 @@ TEST(NetProtocol, ClientMessages) {
         {"key +C0D", false},
         {"key 1C0D ", false},
         {"key\t1C0D", false},
+        // A stamp: the call (or `-`, the clock alone) and the clock, plain decimal within 64 bits.
+        {"key 1C0D 812 4030", true},
+        {"key break - 0", true},
+        {"key 1C0D 812", false},
+        {"key 1C0D - -5", false},
+        {"key 1C0D -1 5", false},
+        {"key 1C0D x 5", false},
+        {"key 1C0D 1 +5", false},
+        {"key 1C0D 1 0x10", false},
+        {"key 1C0D 1 18446744073709551616", false},
+        {"key 1C0D 1 5 6", false},
         {"ping abc123", true},
         {"pong abc123", true},
         {"ping a-b", false},
@@ -249,6 +260,10 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     key.key.key = {0x0D, 0x1C};
     Client ctrlBreak = ClientSays(Client::Kind::Key);
     ctrlBreak.key.ctrlBreak = true;
+    Client stamped = key;
+    stamped.stamp = net::KeyStamp{.call = 812, .clockMs = 4030};
+    Client byClock = ctrlBreak;
+    byClock.stamp = net::KeyStamp{.call = std::nullopt, .clockMs = 18446744073709551615u};
     Client ping = ClientSays(Client::Kind::Ping);
     ping.token = "abc123";
     Client pong = ClientSays(Client::Kind::Pong);
@@ -274,6 +289,8 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
         {"chat gg  all, 1-0 (again)!", chat},
         {"free 3", free},
         {"owner ben-2", owner},
+        {"key 1C0D 812 4030", stamped},
+        {"key break - 18446744073709551615", byClock},
     };
     for (const auto& [line, value] : clients) {
         std::string why;
@@ -286,6 +303,7 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     EXPECT_EQ(net::KeyLine(key.key), clients[2].first);
     EXPECT_EQ(net::MismatchLine(mismatch.call, mismatch.hash), clients[6].first);
     EXPECT_EQ(net::ChatLine(chat.text), clients[8].first);
+    EXPECT_EQ(net::KeyLine(stamped.key, *stamped.stamp), clients[11].first);
 
     Server welcome = ServerSays(Server::Kind::Welcome);
     welcome.protocol = 1;
@@ -367,17 +385,21 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
 
     // What the server passes a room: the sender's cycle and ownership, and the key.
     const std::pair<const char*, net::RoomKey> roomKeys[] = {
-        {"key 0 1 011B", {0, true, {.key = {0x1B, 0x01}}}},
-        {"key 4 0 break", {4, false, {.ctrlBreak = true}}},
+        {"key 0 1 011B", {0, true, {.key = {0x1B, 0x01}}, std::nullopt}},
+        {"key 4 0 break", {4, false, {.ctrlBreak = true}, std::nullopt}},
+        {"key 2 0 1C0D 812 4030", {2, false, {.key = {0x0D, 0x1C}}, net::KeyStamp{812, 4030}}},
+        {"key 0 1 break - 7", {0, true, {.ctrlBreak = true}, net::KeyStamp{std::nullopt, 7}}},
     };
     for (const auto& [line, value] : roomKeys) {
         const auto read = net::ParseRoomKeyLine(line);
         ASSERT_TRUE(read) << line;
         EXPECT_EQ(*read, value) << line;
-        EXPECT_EQ(net::RoomKeyLine(value.seat, value.owner, value.key), line);
+        EXPECT_EQ(net::RoomKeyLine(value.seat, value.owner, value.key, value.stamp), line);
     }
-    for (const char* line : {"key 5 0 1C0D", "key 1 2 1C0D", "key 1 0 1C0D x", "key 10 0 1C0D",
-                             "key 1  0 1C0D", "key 3x1y1C0D", "key 1 0", "hello 1 0 1C0D"})
+    for (const char* line :
+         {"key 5 0 1C0D", "key 1 2 1C0D", "key 1 0 1C0D x", "key 10 0 1C0D", "key 1  0 1C0D",
+          "key 3x1y1C0D", "key 1 0", "hello 1 0 1C0D", "key 1 0 1C0D 5", "key 1 0 1C0D - x",
+          "key 1 0 1C0D -5 5", "key 1 0 1C0D 1 2 3"})
         EXPECT_FALSE(net::ParseRoomKeyLine(line)) << line;
 
     // The bot list of a hello (and of a room's command line).
