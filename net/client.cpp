@@ -95,7 +95,7 @@ struct Connection {
 Inbox inbox;
 std::unique_ptr<Connection> link;
 std::atomic<bool> interrupted{false};
-std::atomic<bool> keysGo{false};  // whether keys pressed here go to the server
+std::atomic<bool> keysGo{false};     // whether keys pressed here go to the server
 std::atomic<bool> aheadKeys{false};  // whether they go through the program's thread first
 
 // The connection's thread: what came, for the program's.
@@ -266,11 +266,9 @@ bool WaitUntil(Done done, std::chrono::milliseconds timeout) {
             std::chrono::duration_cast<std::chrono::milliseconds>(until - SteadyClock::now());
         if (left.count() <= 0 || interrupted.load()) return false;
         std::unique_lock lock(inbox.mutex);
-        inbox.changed.wait_for(lock, std::min(left, kInterruptCheck),
-                               [] {
-                                   return !inbox.arrived.empty() || !inbox.pressed.empty() ||
-                                          interrupted.load();
-                               });
+        inbox.changed.wait_for(lock, std::min(left, kInterruptCheck), [] {
+            return !inbox.arrived.empty() || !inbox.pressed.empty() || interrupted.load();
+        });
     }
 }
 
@@ -390,6 +388,10 @@ void AfterLoad(const key_entry::Place& place) {
     WithClient([&] { room_client::AfterLoad(place); });
 }
 
+void StartOverInPlace() {
+    WithClient([] { room_client::StartOverInPlace(); });
+}
+
 run_ahead::Figures AheadFigures() {
     return WithClient([] { return room_client::AheadFigures(); });
 }
@@ -411,7 +413,8 @@ BlockStep WaitInBlock(std::uint64_t call, std::uint64_t clockMs,
 }
 
 bool FastForwarding(std::uint64_t clockMs) {
-    return WithClient([&] { return room_client::FastForwarding(clockMs); });
+    return WithClient(
+        [&] { return room_client::Catching(clockMs) || room_client::FastForwarding(clockMs); });
 }
 
 SteadyClock::time_point PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms,

@@ -66,6 +66,9 @@ void InstallSource(bool runAhead = false);
 std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld);
 void AfterLoad(const key_entry::Place& place);
 run_ahead::Figures AheadFigures();
+// After a StreamStopped that is not `counted`, on the program's thread: the stream from its start
+// again, for a program started again in place with the state it began with.
+void StartOverInPlace();
 
 // Any thread: a key press for the server (nothing for a spectator). After InstallSource,
 // key_entry::Press sends here.

@@ -276,6 +276,21 @@ void AfterLoad(const key_entry::Place& place) {
     run_ahead::AfterLoad(client.ahead, client.stream, place);
 }
 
+void StartOverInPlace() {
+    live::Rewind(client.stream);
+    client.stop = Stop::None;
+    run_ahead::StartOver(client.ahead);
+}
+
+bool Catching(std::uint64_t clockMs) {
+    run_ahead::RunAhead& ahead = client.ahead;
+    if (!ahead.catching) return false;
+    // Caught up once at the stream's edge: from there on it runs ahead again.
+    const live::Stream& stream = client.stream;
+    if (!stream.anyCovered || clockMs >= stream.covered.clockMs) ahead.catching = false;
+    return ahead.catching;
+}
+
 void KeepTime(double nowMs) {
     if (client.stream.state == State::Live) run_ahead::KeepTime(client.ahead, nowMs, &Send);
 }

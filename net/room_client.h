@@ -97,8 +97,7 @@ bool Header(recording::Header& header, std::string& error, bool& refused);
 // (key_entry::Press) go to the room. `enterDue` replaces the core's own EnterDue, for a transport
 // that waits inside it. `runAhead`: a seated player's copy runs ahead of the room in a match
 // (net/run_ahead.h; the host then drives moments::rollback with AtTick and AfterLoad below).
-void InstallSource(void (*enterDue)(const key_entry::Moment& now) = nullptr,
-                   bool runAhead = false);
+void InstallSource(void (*enterDue)(const key_entry::Moment& now) = nullptr, bool runAhead = false);
 
 // Whether the program may pass the host call at `now`: the stream covers it, or nothing more will
 // come (the transport waits otherwise). After Passes, EnterDue enters the call's entries when the
@@ -138,6 +137,11 @@ std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld
 void AfterLoad(const key_entry::Place& place);
 // now and then, with the transport's clock: a ping for the round trip;
 void KeepTime(double nowMs);
+// after a Stop::Behind, when the host starts its program again in place (it put back the state
+// the program began with): the stream from its start again, run without waits or pictures until
+// it reaches the room (Catching);
+void StartOverInPlace();
+bool Catching(std::uint64_t clockMs);
 // whether it runs ahead now, and its figures.
 bool Ahead();
 run_ahead::Figures AheadFigures();

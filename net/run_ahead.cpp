@@ -83,7 +83,8 @@ void EnterDue(RunAhead& ra, live::Stream& stream, const key_entry::Moment& now,
         for (const key_entry::Entry& entry : ra.fresh) {
             due.push_back(entry);
             ra.pending.push_back({.at = now, .entry = entry, .entered = true});
-            if (send != nullptr) send(KeyLine(entry, KeyStamp{.call = now.call, .clockMs = now.clockMs}));
+            if (send != nullptr)
+                send(KeyLine(entry, KeyStamp{.call = now.call, .clockMs = now.clockMs}));
             ++ra.figures.keysSent;
         }
         ra.fresh.clear();
@@ -122,7 +123,9 @@ std::optional<key_entry::Moment> AtTick(RunAhead& ra, live::Stream& stream, std:
 void AfterLoad(RunAhead& ra, live::Stream& stream, const key_entry::Place& place) {
     // Everything due at the last call before the tick's poll has entered; the rest enters again.
     const key_entry::Moment before{.clockMs = place.clockMs, .call = place.call};
-    const auto due = [&](const key_entry::Moment& at) { return place.begun && live::Due(at, before); };
+    const auto due = [&](const key_entry::Moment& at) {
+        return place.begun && live::Due(at, before);
+    };
     stream.next = static_cast<std::size_t>(
         std::partition_point(stream.entries.begin(), stream.entries.end(),
                              [&](const recording::RecordedEntry& e) { return due(e.moment); }) -
@@ -131,6 +134,17 @@ void AfterLoad(RunAhead& ra, live::Stream& stream, const key_entry::Place& place
         p.entered = due(p.at);
     ra.passed = before;
     ra.anyPassed = place.begun;
+}
+
+void StartOver(RunAhead& ra) {
+    RunAhead fresh;
+    fresh.seat = ra.seat;
+    fresh.trips = ra.trips;
+    fresh.pings = ra.pings;
+    fresh.figures = ra.figures;
+    ++fresh.figures.startsOver;
+    fresh.catching = true;
+    ra = std::move(fresh);
 }
 
 bool WentPastNews(const RunAhead& ra) {

@@ -36,22 +36,25 @@ struct Pending {
 };
 
 struct Figures {
-    double roundTripMs = 0;  // the latest; 0 before the first pong
-    double leadMs = 0;       // how far ahead the program runs
+    double roundTripMs = 0;        // the latest; 0 before the first pong
+    std::uint64_t startsOver = 0;  // news too late to go back for: the program began again
+    double leadMs = 0;             // how far ahead the program runs
     std::uint64_t keysSent = 0;
     std::uint64_t keysMoved = 0;  // confirmed at another moment than they were entered at
 };
 
 struct RunAhead {
-    int seat = 0;         // 1 to 4; 0: never ahead
-    bool inMatch = false;  // between a match's first tick and the block after it
-    bool stale = false;   // the program went past news it could not go back for
+    int seat = 0;           // 1 to 4; 0: never ahead
+    bool inMatch = false;   // between a match's first tick and the block after it
+    bool stale = false;     // the program went past news it could not go back for
+    bool catching = false;  // started over in place: no waits until it reaches the room
+    std::uint64_t startsOver = 0;
     std::optional<key_entry::Moment> news;  // the earliest moment news came of, not yet handed
     bool anyPassed = false;
     key_entry::Moment passed;    // the last call whose entries the program took
     key_entry::Moment frontier;  // the furthest it has gone: keys pressed here enter only there
     std::deque<Pending> pending;
-    std::vector<key_entry::Entry> fresh;       // pressed, for the next call of the frontier
+    std::vector<key_entry::Entry> fresh;          // pressed, for the next call of the frontier
     std::map<std::uint64_t, std::uint64_t> mine;  // this copy's hash at hashed calls, run ahead
     std::uint64_t tooOld = 0;                     // rollbacks the host could not make, seen
     // The round trip.
@@ -86,6 +89,10 @@ std::optional<key_entry::Moment> AtTick(RunAhead& ra, live::Stream& stream, std:
 
 // The program went back to the start of a tick whose timeline place is `place`.
 void AfterLoad(RunAhead& ra, live::Stream& stream, const key_entry::Place& place);
+
+// The program starts over in place, from the stream's start (after WentPastNews): what it knew
+// of its run is gone; the round trip and the figures stay.
+void StartOver(RunAhead& ra);
 
 // Whether the program, come to a call outside a match, went past news (or past our own keys
 // that the room never took there): its picture is not the room's, and it starts again.

@@ -33,6 +33,7 @@
 #include "hosts/window/speaker.h"
 #include "keyentry/key_entry.h"
 #include "moments/moments.h"
+#include "moments/state.h"
 #include "net/client.h"
 #include "net/protocol.h"
 #include "platform/devices/key_positions.h"
@@ -75,16 +76,37 @@ struct Loop {
     // drawing (while it keeps drawing, each refresh takes what it drew, unannounced).
     bool frameWaiting = false;
     int exitCode = 0;
-    Uint32 titleBackAt = 0;   // when the title notice goes, or 0
+    Uint32 titleBackAt = 0;    // when the title notice goes, or 0
     std::string titleFigures;  // the round trip and the rollbacks the title says
-    Uint32 noticeGoesAt = 0;  // when the notice over the picture goes, or 0
+    Uint32 noticeGoesAt = 0;   // when the notice over the picture goes, or 0
 };
+
+// The program's run, started over in place when, running ahead of its room, it went past news it
+// could no longer go back for: the state it began with is put back (nothing of the program is on
+// the stack once RunProgram has unwound), and it catches up with the room from the stream's start.
+void RunProgramInRoom() {
+    static moments::State start;  // large: not on the stack
+    const bool again = window::online::RunsAhead();
+    if (again) moments::Save(start);
+    for (;;) {
+        try {
+            RunProgram();
+            return;
+        } catch (const net::client::StreamStopped& stopped) {
+            if (!again || !stopped.restart || stopped.counted) throw;
+            std::fprintf(stderr, "brimvolt: news came too late to go back for; catching up\n");
+            moments::Load(start);
+            moments::ResetTicks();
+            window::online::StartOver();
+        }
+    }
+}
 
 void RunGame() {
     state.gameThread = std::this_thread::get_id();
     int code = 0;
     try {
-        RunProgram();
+        RunProgramInRoom();
     } catch (const window::ProgramExit& exit) {
         code = exit.code;
     } catch (const net::client::StreamStopped& stopped) {
@@ -365,8 +387,8 @@ int EndOnline(int argc, char** argv, int code) {
         stop == window::HostState::Stop::CatchUp) {
         const bool rejoin = stop == window::HostState::Stop::Rejoin;
         window::online::Finish(false);
-        const std::vector<std::string> arguments = window::online::RestartArguments(
-            argc, argv, stop == window::HostState::Stop::Restart);
+        const std::vector<std::string> arguments =
+            window::online::RestartArguments(argc, argv, stop == window::HostState::Stop::Restart);
         if (arguments.empty()) {
             std::fprintf(stderr, "brimvolt: the picture keeps differing from the room's\n");
             return net::kStatusMismatch;
@@ -375,8 +397,8 @@ int EndOnline(int argc, char** argv, int code) {
             std::fprintf(stderr, "brimvolt: the server went away: %s; joining again\n",
                          window::online::StopText().c_str());
         else if (stop == window::HostState::Stop::CatchUp)
-            std::fprintf(stderr,
-                         "brimvolt: news came too late to go back for; catching up with the room\n");
+            std::fprintf(
+                stderr, "brimvolt: news came too late to go back for; catching up with the room\n");
         else
             std::fprintf(stderr, "brimvolt: the picture differs from the room's; starting again\n");
         std::vector<char*> pointers;

@@ -59,6 +59,14 @@ void LoadPlace(std::uint64_t) {
     net::client::AfterLoad(key_entry::SavePlace());
 }
 
+bool runsAhead = false;
+
+void StartRollback() {
+    moments::rollback::Start(kKeptTicks, {.save = &SavePlace, .load = &LoadPlace}, &AtTick);
+    figuresSince = std::chrono::steady_clock::now();
+    figuresRollbacks = 0;
+}
+
 // BRIMVOLT_RUN_AHEAD=0: the live replay only, as a spectator has it (for comparisons).
 bool RunAheadWanted() {
     const char* value = std::getenv("BRIMVOLT_RUN_AHEAD");
@@ -138,12 +146,9 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
         return false;
     }
     moments::JoinSession(header);
-    const bool ahead = RunAheadWanted() && net::client::GrantedRole() == net::Role::Seat;
-    net::client::InstallSource(ahead);
-    if (ahead) {
-        moments::rollback::Start(kKeptTicks, {.save = &SavePlace, .load = &LoadPlace}, &AtTick);
-        figuresSince = std::chrono::steady_clock::now();
-    }
+    runsAhead = RunAheadWanted() && net::client::GrantedRole() == net::Role::Seat;
+    net::client::InstallSource(runsAhead);
+    if (runsAhead) StartRollback();
     key_entry::SetPressOutlet(&Post);  // the keys pressed here, through the timing log
     active = true;
     watching = net::client::GrantedRole() == net::Role::Watch;
@@ -185,6 +190,9 @@ std::vector<std::string> RestartArguments(int argc, char** argv, bool counted) {
         if (arg == "--host") {
             arguments.push_back("--join");
             arguments.push_back(joinedAddress);
+        } else if (arg == "--port" && i + 1 < argc) {
+            ++i;  // --host's alone: the address says it
+        } else if (arg.starts_with("--port=")) {
         } else {
             arguments.push_back(arg);
         }
@@ -199,6 +207,15 @@ std::vector<std::string> RestartArguments(int argc, char** argv, bool counted) {
 std::string StopText() {
     const std::string text = net::client::StateText();
     return text.empty() ? "the connection to the server broke" : text;
+}
+
+bool RunsAhead() {
+    return runsAhead;
+}
+
+void StartOver() {
+    net::client::StartOverInPlace();
+    StartRollback();
 }
 
 std::string FiguresLine() {

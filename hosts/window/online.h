@@ -31,6 +31,13 @@ bool FastForwarding(std::uint64_t clockMs);
 // Game thread: waits until the jitter buffer says a wait of `ms` that ends at `clockMs` ends.
 void WaitForPlayout(std::uint64_t clockMs, std::uint32_t ms);
 
+// Whether the program runs ahead of the room in a match (a seated player's window; not with
+// BRIMVOLT_RUN_AHEAD=0): news too late to go back for makes it start over in place (StartOver,
+// after the game thread put back the state the program began with), catching up without
+// pictures.
+bool RunsAhead();
+void StartOver();
+
 // Any thread: running ahead, the round trip and the rollbacks a second ("" before they are
 // known), for the title.
 std::string FiguresLine();

@@ -79,7 +79,7 @@ xs_stop_x() {
         wait "$XS_XVFB_PID" 2>/dev/null
     fi
     XS_XVFB_PID=
-    [ -n "${XS_WORK:-}" ] && rm -rf "$XS_WORK"
+    [ -n "${XS_WORK:-}" ] && { [ -n "${XS_KEEP:-}" ] && cp -r "$XS_WORK" "$XS_KEEP"; rm -rf "$XS_WORK"; }
     XS_WORK=
 }
 
