@@ -134,3 +134,87 @@ TEST(RoomClient, StopsWhereTheStreamStopsOrCannotBeRead) {
 }
 
 }  // namespace
+
+// A seated player's copy running ahead in a match: it passes calls without the stream, its own
+// keys enter at once and go stamped, and what the stream then says of moments passed is news.
+TEST(RoomClient, RunningAheadTakesNewsOfMomentsAlreadyPassed) {
+    Joined("seat:1");
+    room::InstallSource(nullptr, true);
+    ASSERT_FALSE(room::AtTick(1, 0));
+    const auto call = [](std::uint64_t ms) {
+        key_entry::AdvanceClock(ms);
+        const key_entry::Moment now = key_entry::BeginCall();
+        EXPECT_TRUE(room::Passes(now));  // nothing covers it yet
+        key_entry::EnterPosted();
+        return now;
+    };
+    const auto entry = [](const key_entry::Moment& at, int seat, pc::BiosKey key) {
+        std::string line = recording::EntryLine(
+            at, {.key = key, .origin = key_entry::Origin::Keyboard, .seat = seat});
+        line.pop_back();  // a message has no line feed
+        room::Take(line, 0);
+    };
+    const pc::BiosKey s{0x73, 0x1F};
+    call(10);
+    sent.clear();
+    room::PressHere({.key = s});
+    const key_entry::Moment pressed = call(10);
+    ASSERT_EQ(pc::machine.keyboard.Pop(), s);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], net::KeyLine({.key = s, .origin = key_entry::Origin::Keyboard, .seat = 1},
+                                    {.call = pressed.call, .clockMs = pressed.clockMs}));
+
+    entry(pressed, 1, s);  // ours, where this copy entered it
+    EXPECT_FALSE(room::AtTick(2, 0));
+    entry(pressed, 2, {0x38, 0x48});  // another player's, for a moment passed
+    EXPECT_EQ(room::AtTick(3, 0), pressed);
+    EXPECT_EQ(room::AheadFigures().keysMoved, 0u);
+
+    room::PressHere({.key = s});
+    const key_entry::Moment moved = call(10);
+    const key_entry::Moment later = call(10);
+    entry(later, 1, s);  // the room took it late
+    EXPECT_EQ(room::AtTick(4, 0), moved);
+    EXPECT_EQ(room::AheadFigures().keysMoved, 1u);
+
+    // A rollback the host could not make, or news left when the match is over: the program is
+    // not the room's, and starts over without that counting as a disagreement.
+    entry(later, 2, {0x38, 0x48});
+    EXPECT_FALSE(room::AtTick(0, 0));
+    room::Take(net::AtLine({.clockMs = 1000, .call = 100}), 0);
+    call(10);
+    EXPECT_EQ(room::Stopped(), room::Stop::Behind);
+}
+
+// A copy that went back to a tick's start takes the stream's entries and its own keys again from
+// that tick's moment, and a hash the room confirmed is compared once nothing can change it.
+TEST(RoomClient, RunningAheadGoesBackAndChecksConfirmedPictures) {
+    Joined("seat:1");
+    room::InstallSource(nullptr, true);
+    room::AtTick(1, 0);
+    const pc::BiosKey s{0x73, 0x1F};
+    key_entry::AdvanceClock(10);
+    const key_entry::Place before = key_entry::SavePlace();
+    const key_entry::Moment now = key_entry::BeginCall();  // call 0: hashed
+    room::PressHere({.key = s});
+    key_entry::EnterPosted();
+    const std::uint64_t mine = net::HashVideo(pc::machine.video);
+    pc::machine.keyboard.Clear();
+    room::AfterLoad(before);
+    key_entry::LoadPlace(before);
+    EXPECT_EQ(key_entry::BeginCall(), now);
+    key_entry::EnterPosted();
+    EXPECT_EQ(pc::machine.keyboard.Pop(), s);  // entered again, from what this copy kept
+
+    std::string line =
+        recording::EntryLine(now, {.key = s, .origin = key_entry::Origin::Keyboard, .seat = 1});
+    line.pop_back();
+    room::Take(line, 0);
+    room::Take(net::HashLine(0, mine + 1), 0);
+    EXPECT_FALSE(room::AtTick(2, 0));
+    EXPECT_EQ(room::Stopped(), room::Stop::None);  // not covered yet: it may still change
+    room::Take(net::AtLine({.clockMs = 30, .call = 2}), 0);
+    room::AtTick(3, 0);
+    EXPECT_EQ(room::Stopped(), room::Stop::Apart);
+    EXPECT_EQ(sent.back(), net::live::MismatchLine(0, mine));
+}
