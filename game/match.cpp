@@ -132,6 +132,10 @@ void RunMatch() {
     ClearDevice();
     periodLeft = 0;
     SetBkColor(8);
+    RunMatchTicks();
+}
+
+void RunMatchTicks() {
     while (aliveCount != 1 && aliveCount != 0)
         RunTick();
 }

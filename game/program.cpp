@@ -55,21 +55,38 @@ void StartGraphics(std::int16_t driver, std::int16_t mode) {
     InitGraph(driver, mode, "");
 }
 
+namespace {
+
+// The menu, a match and its outcome, again and again, then the farewell; `inMatch`: from the
+// start of a match's tick.
+[[noreturn]] void PlaySessions(bool inMatch) {
+    for (;; inMatch = false) {
+        if (inMatch) {
+            RunMatchTicks();
+        } else {
+            if (lastKey == 'D') break;
+            ResetMatchState();
+            ShowMenu();
+            if (playerCount == 5) break;
+            if (playerCount < 2 || playerCount > 4) continue;  // the menu showed its complaint
+            RunMatch();
+        }
+        ShowOutcome();
+    }
+    Farewell();
+}
+
+}  // namespace
+
 void RunProgram() {
     IdentifyProcessor();
 
     ShowKeyHelp();
     tickDelay = static_cast<std::int16_t>(ReadNumber());
     StartGraphics(kDetect, 0);
+    PlaySessions(false);
+}
 
-    for (;;) {
-        if (lastKey == 'D') break;
-        ResetMatchState();
-        ShowMenu();
-        if (playerCount == 5) break;
-        if (playerCount < 2 || playerCount > 4) continue;  // the menu showed its complaint
-        RunMatch();
-        ShowOutcome();
-    }
-    Farewell();
+void ResumeProgramInMatch() {
+    PlaySessions(true);
 }

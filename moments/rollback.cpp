@@ -20,6 +20,8 @@ struct Rollback {
     void (*atTick)(std::uint64_t tick) = nullptr;
     std::optional<key_entry::Moment> news;
     std::uint64_t presentTick = 0;  // a re-run ends at this tick's start
+    std::uint64_t lastTick = 0;     // the latest tick kept
+    bool over = false;              // the match ended: what is kept waits for LoadBefore
     Counts counts;
 };
 
@@ -30,6 +32,7 @@ void Keep(std::uint64_t tick) {
     Save(slot.state);
     slot.host = rb.host.save != nullptr ? rb.host.save() : 0;
     slot.tick = tick;
+    rb.lastTick = tick;
 }
 
 // The latest kept tick whose poll comes at or before the call of `at`: its entries, and the news,
@@ -47,13 +50,18 @@ const Kept* Before(const key_entry::Moment& at, std::uint64_t tick) {
 
 void AtTick(std::uint64_t tick) {
     if (tick == 0) {
-        // The match is over: what was kept belongs to it. A re-run that ends the match ends here.
+        // The match is over; what was kept stays for LoadBefore until the next match. A re-run
+        // that ends the match ends here.
         EndRerun();
+        rb.over = true;
+        rb.news.reset();
         if (rb.atTick != nullptr) rb.atTick(0);
+        return;
+    }
+    if (rb.over && !Rerunning()) {
         for (Kept& slot : rb.ring)
             slot.tick = 0;
-        rb.news.reset();
-        return;
+        rb.over = false;
     }
     if (Rerunning()) {
         Keep(tick);
@@ -97,6 +105,22 @@ void Stop() {
 
 void Request(const key_entry::Moment& at) {
     if (!rb.news || at.call < rb.news->call) rb.news = at;
+}
+
+bool LoadBefore(const key_entry::Moment& at) {
+    const Kept* from = rb.over ? Before(at, rb.lastTick) : nullptr;
+    if (from == nullptr) {
+        ++rb.counts.tooOld;
+        return false;
+    }
+    ++rb.counts.rollbacks;
+    rb.presentTick = rb.lastTick + 1;
+    rb.over = false;
+    rb.news.reset();
+    LoadToResume(from->state);
+    if (rb.host.load != nullptr) rb.host.load(from->host);
+    BeginRerun();
+    return true;
 }
 
 Counts Done() {

@@ -27,6 +27,17 @@ void Stop();
 // News of `at`: the next tick's start goes back before it. The earliest of several counts.
 void Request(const key_entry::Moment& at);
 
+// A match's end that news takes back: the program was at the block for a key after the match
+// (its outcome) when news of the match came. A host throws it there (from `atTick`'s 0) and
+// catches it where it runs the program; with nothing of the program left on the stack, LoadBefore
+// puts back the latest kept tick before the news, and the host goes on with
+// ResumeProgramInMatch (game/program.h), which re-runs the ticks from there.
+struct GoBack {
+    key_entry::Moment at;
+};
+// False when no kept tick begins before `at` (counted as too old: the host starts over).
+bool LoadBefore(const key_entry::Moment& at);
+
 struct Counts {
     std::uint64_t rollbacks = 0;
     std::uint64_t ticksRerun = 0;

@@ -150,6 +150,12 @@ void Load(const State& state) {
     currentTick = state.tick;
 }
 
+void LoadToResume(const State& state) {
+    Load(state);
+    // The tick's poll, entered again, counts the tick again.
+    currentTick = state.tick - 1;
+}
+
 std::uint64_t Hash(const State& state) {
     Hasher h;
     AddVideo(h, state.machine.video);

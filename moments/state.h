@@ -48,6 +48,9 @@ struct State {
 void Save(State& state);
 // Puts the program back into `state`: only at the start of a match's tick (a TickStart hook).
 void Load(const State& state);
+// Puts the program back into `state` with nothing of it on the stack, for the host to call into
+// the program at its match's tick loop (ResumeProgramInMatch), whose poll begins that tick again.
+void LoadToResume(const State& state);
 // A hash of everything in `state`: two states that hash alike run alike.
 std::uint64_t Hash(const State& state);
 

@@ -388,6 +388,11 @@ void AfterLoad(const key_entry::Place& place) {
     WithClient([&] { room_client::AfterLoad(place); });
 }
 
+std::optional<key_entry::Moment> NewsOfMatch(const key_entry::Moment& next) {
+    WaitUntil([&] { return room_client::Passes(next); }, kForever);
+    return WithClient([] { return room_client::NewsOfMatch(); });
+}
+
 void StartOverInPlace() {
     WithClient([] { room_client::StartOverInPlace(); });
 }

@@ -251,9 +251,10 @@ bool FastForwarding(std::uint64_t clockMs) {
 double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousMs) {
     if (run_ahead::Ahead(client.ahead))
         if (const std::optional<double> ahead =
-                run_ahead::Deadline(client.ahead, client.stream, clockMs))
+                run_ahead::Deadline(client.ahead, client.stream, clockMs)) {
             // NOLINTNEXTLINE(bugprone-integer-division): half a tick, in whole milliseconds
             return std::max(*ahead, previousMs + static_cast<double>(ms / 2));
+        }
     return live::PlayoutDeadline(client.stream, clockMs, ms, previousMs);
 }
 
@@ -270,6 +271,10 @@ std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld
         client.stop = Stop::Apart;
     }
     return news;
+}
+
+std::optional<key_entry::Moment> NewsOfMatch() {
+    return run_ahead::NewsOfMatch(client.ahead);
 }
 
 void AfterLoad(const key_entry::Place& place) {

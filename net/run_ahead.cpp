@@ -50,7 +50,7 @@ void Came(RunAhead& ra, live::Stream& stream, std::size_t from) {
                     News(ra, e.moment);
                 continue;
             }
-            ++ra.figures.keysMoved;
+            if (p.at != e.moment) ++ra.figures.keysMoved;
             if (p.entered) News(ra, p.at);
         }
         if (ra.anyPassed && live::Due(e.moment, ra.passed)) News(ra, e.moment);
@@ -132,8 +132,20 @@ void AfterLoad(RunAhead& ra, live::Stream& stream, const key_entry::Place& place
         stream.entries.begin());
     for (Pending& p : ra.pending)
         p.entered = due(p.at);
+    // What was hashed from here on is hashed again as the calls come again, or not at all.
+    ra.mine.erase(ra.mine.upper_bound(before.call), ra.mine.end());
     ra.passed = before;
     ra.anyPassed = place.begun;
+    ra.inMatch = true;  // a tick's start is in a match, also after the match's end was taken back
+}
+
+std::optional<key_entry::Moment> NewsOfMatch(RunAhead& ra) {
+    std::optional<key_entry::Moment> at = ra.news;
+    for (const Pending& p : ra.pending)
+        if (p.entered && (!at || live::Due(p.at, *at))) at = p.at;
+    std::erase_if(ra.pending, [](const Pending& p) { return p.entered; });
+    ra.news.reset();
+    return at;
 }
 
 void StartOver(RunAhead& ra) {

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # How a window plays a room over a bad network: in the network lab (tests/netlab/netlab.sh), a
 # window at 80 ms ± 20 ms round trip and 2 % loss from the server plays cycle 1 of a room against
-# three bots and, during the match, presses one of its cycle's keys every 250 ms ("a", which keeps
+# two bots (the owner's cycle 4 runs into the wall) and, during the match, presses one of its cycle's keys every 250 ms ("a", which keeps
 # the speed as it is); a scripted owner beside the server answers the prompts. From
 # the window's --timing-log and the room's recording it prints, not asserts:
 #   - own key to own screen: from the key going out to the first picture of a wait shown after
 #     the call at which the room entered it, p50, p90 and the largest, beside the target of the
 #     round trip plus two ticks;
 #   - the picture's stalls during the match: the gaps between the pictures of two waits, p50,
-#     p99 and the largest, and how many were longer than two ticks.
+#     p99 and the largest, and how many were longer than two ticks;
+#   - running ahead (a seated window does, unless BRIMVOLT_RUN_AHEAD=0): the rollbacks a second
+#     in the match and their depth in ticks run again (p50, p95, the largest), the keys the room
+#     moved (their stamp came too late) per thousand, the times the window started over, and
+#     the window's CPU over the match (of one core).
 # Needs root and the lab's tools; build first (scripts/setup.sh --tests). Takes about a minute.
 #   scripts/net-lab-report.sh [PRESSES]
 # LAB_DELAY, LAB_JITTER (ms each way) and LAB_LOSS (per mille) change the window's link, 40, 10
@@ -59,7 +63,7 @@ done
 printf 'wait 3000\ntype %s\nkey Enter\nwait 1500\ntype 4\nkey Enter\nwait 600000\n' "$tick" \
     >"$work/owner.keys"
 lab_spawn owner "$work/owner.log" "$bin/brimvolt-headless" --join "$server_at/report" \
-    --bot 2:hard --bot 3:hard --bot 4:hard --name owner --keys "$work/owner.keys"
+    --seat 4 --bot 2:hard --bot 3:hard --name owner --keys "$work/owner.keys"
 for ((i = 0; i < 50; i++)); do compgen -G "$work/rooms/report-*.rec" >/dev/null && break; sleep 0.1; done
 lab_spawn a "$work/window.log" env SDL_AUDIODRIVER=dummy "$bin/brimvolt" --join "$server_at/report" \
     --seat 1 --name ana --timing-log "$work/timing.log"
@@ -73,15 +77,20 @@ done
 xdotool windowfocus --sync "$id" 2>/dev/null
 # The match has started once the owner's five keys (the delay, the menu answer) are in.
 for ((i = 0; i < 200; i++)); do
-    (($(grep -c ' keyboard [0-9A-F]*$' "$work"/rooms/report-*.rec) >= 5)) && break
+    (($(grep -c ' keyboard:4 ' "$work"/rooms/report-*.rec) >= 5)) && break
     sleep 0.1
 done
 sleep 0.5
 echo "pressing $presses keys of cycle 1 in the match, one every 250 ms"
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$window_pid/stat"; }
+cpu_start=$(cpu_ticks)
+match_start=$(date +%s.%N)
 for ((i = 0; i < presses; i++)); do
     xdotool key a
     sleep 0.25
 done
+cpu_end=$(cpu_ticks)
+match_end=$(date +%s.%N)
 sleep 1
 kill -TERM "$window_pid"
 lab_wait_gone "$window_pid" 10
@@ -92,7 +101,9 @@ room=$(echo "$work"/rooms/report-*.rec)
 [[ -f "$room" ]] || fail "no recording of the room"
 # The room's calls of the window's keys, in the order they entered, and the window's log.
 grep '^enter .* keyboard:1 ' "$room" | awk '{ print "entry", $2 }' >"$work/entries"
-awk -v tick="$tick" -v rtt="$rtt" '
+cpu=$(awk -v a="$cpu_start" -v b="$cpu_end" -v s="$match_start" -v e="$match_end" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.1f", 100 * (b - a) / hz / (e - s) }')
+awk -v tick="$tick" -v rtt="$rtt" -v cpu="$cpu" '
     function pct(a, n, p,    i, j, t, k) {
         for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
         k = int((n - 1) * p / 100 + 0.5) + 1
@@ -101,6 +112,8 @@ awk -v tick="$tick" -v rtt="$rtt" '
     FNR == NR { entryCall[++entries] = $2; next }
     $1 == "key" { keyAt[++keys] = $2 }
     $1 == "frame" { frameAt[++frames] = $2; frameCall[frames] = $3 }
+    $1 == "rollback" { rollAt[++rolls] = $2; depth[rolls] = $3 }
+    $1 == "ahead" { sent = $3; moved = $5; over = $7 }
     END {
         printf "round trip (ping, median): %.1f ms; tick %d ms\n", rtt, tick
         printf "keys sent %d, entered %d; pictures of waits %d\n", keys, entries, frames
@@ -125,4 +138,16 @@ awk -v tick="$tick" -v rtt="$rtt" '
             printf "pictures in the match: gap p50 %.1f ms, p99 %.1f ms, largest %.1f ms; %d of %d gaps over two ticks (target: the median stall within one tick)\n", \
                 pct(d50, g, 50), pct(d99, g, 99), pct(dmax, g, 100), long + 0, g
         }
+        if (sent > 0) {
+            seconds = (frameAt[frames] - keyAt[3]) / 1e6
+            r = 0
+            for (i = 1; i <= rolls; i++) if (rollAt[i] >= keyAt[3]) { e50[++r] = depth[i]; e95[r] = depth[i]; emax[r] = depth[i] }
+            printf "running ahead: %.1f rollbacks a second in the match", r / seconds
+            if (r > 0) printf ", depth p50 %d, p95 %d, largest %d ticks", pct(e50, r, 50), pct(e95, r, 95), pct(emax, r, 100)
+            printf "; keys moved by the room %.1f per thousand (%d of %d); started over %d times\n", 1000 * moved / sent, moved, sent, over
+        }
+        printf "window CPU in the match: %s %% of a core (target at most 3 %%)\n", cpu
     }' "$work/entries" "$work/timing.log"
+# REPORT_KEEP=DIR keeps the logs and recordings there.
+[[ -n "${REPORT_KEEP:-}" ]] && cp -r "$work" "$REPORT_KEEP"
+exit 0

@@ -33,6 +33,7 @@
 #include "hosts/window/speaker.h"
 #include "keyentry/key_entry.h"
 #include "moments/moments.h"
+#include "moments/rollback.h"
 #include "moments/state.h"
 #include "net/client.h"
 #include "net/protocol.h"
@@ -81,23 +82,39 @@ struct Loop {
     Uint32 noticeGoesAt = 0;   // when the notice over the picture goes, or 0
 };
 
-// The program's run, started over in place when, running ahead of its room, it went past news it
-// could no longer go back for: the state it began with is put back (nothing of the program is on
-// the stack once RunProgram has unwound), and it catches up with the room from the stream's start.
+// Starts the program over in place, from the state it began with (RunProgramInRoom's `start`).
+void StartOver(const moments::State& start) {
+    std::fprintf(stderr, "brimvolt: news came too late to go back for; catching up\n");
+    moments::Load(start);
+    moments::ResetTicks();
+    window::online::StartOver();
+}
+
+// The program's run in a room. Running ahead of the room, news of a match that came once the
+// program was at the match's outcome takes it back into the match: with nothing of the program
+// left on the stack, the latest kept tick before the news is put back and the program goes on from
+// that tick's start. News older than every tick kept, or a rollback the driver could not make,
+// start it over in place: the state it began with is put back, and it catches up with the room from
+// the stream's start.
 void RunProgramInRoom() {
     static moments::State start;  // large: not on the stack
     const bool again = window::online::RunsAhead();
     if (again) moments::Save(start);
+    bool inMatch = false;
     for (;;) {
         try {
-            RunProgram();
-            return;
+            if (inMatch)
+                ResumeProgramInMatch();
+            else
+                RunProgram();
+        } catch (const moments::rollback::GoBack& back) {
+            inMatch = moments::rollback::LoadBefore(back.at);
+            if (inMatch) continue;
+            StartOver(start);
         } catch (const net::client::StreamStopped& stopped) {
             if (!again || !stopped.restart || stopped.counted) throw;
-            std::fprintf(stderr, "brimvolt: news came too late to go back for; catching up\n");
-            moments::Load(start);
-            moments::ResetTicks();
-            window::online::StartOver();
+            inMatch = false;
+            StartOver(start);
         }
     }
 }

@@ -21,6 +21,7 @@ std::string joinedAddress;  // the room, as --join would name it: for a restart
 std::string seatToken;      // the seat's, for a restart
 std::chrono::steady_clock::time_point lastWaitEnd;
 std::FILE* timingLog = nullptr;  // --timing-log: lines from both threads, each one call
+long long Microseconds();
 
 // Running ahead: the ticks kept to go back to (a second at a tick of 8 ms or more), and the
 // title's line of figures, made on the game thread once a second.
@@ -47,10 +48,22 @@ void NoteFigures() {
 
 // The rollback's hooks: at each tick's start the news goes to it; after it went back, the
 // client's place in the stream follows.
+moments::rollback::Counts logged;  // what the timing log has told of the rollbacks
+
 void AtTick(std::uint64_t tick) {
-    if (const auto news = net::client::AtTick(tick, moments::rollback::Done().tooOld))
-        moments::rollback::Request(*news);
+    const moments::rollback::Counts done = moments::rollback::Done();
+    if (timingLog != nullptr && done.rollbacks > logged.rollbacks)
+        std::fprintf(timingLog, "rollback %lld %llu\n", Microseconds(),
+                     static_cast<unsigned long long>(done.ticksRerun - logged.ticksRerun));
+    logged = done;
+    if (const auto news = net::client::AtTick(tick, done.tooOld)) moments::rollback::Request(*news);
     NoteFigures();
+    if (tick != 0) return;
+    // The match ended here: before its outcome shows, the room's end of it must be known. News
+    // of the match takes the program back into it (RunProgramInRoom catches this).
+    const key_entry::Moment now = key_entry::Now();
+    if (const auto at = net::client::NewsOfMatch({.clockMs = now.clockMs, .call = now.call + 1}))
+        throw moments::rollback::GoBack{*at};
 }
 std::uint64_t SavePlace() {
     return 0;  // the client's place follows from the timeline's
@@ -65,6 +78,7 @@ void StartRollback() {
     moments::rollback::Start(kKeptTicks, {.save = &SavePlace, .load = &LoadPlace}, &AtTick);
     figuresSince = std::chrono::steady_clock::now();
     figuresRollbacks = 0;
+    logged = {};
 }
 
 // BRIMVOLT_RUN_AHEAD=0: the live replay only, as a spectator has it (for comparisons).
@@ -238,6 +252,13 @@ void NoteFrame() {
 bool Finish(bool wait) {
     if (!active) return true;
     active = false;
+    if (timingLog != nullptr && runsAhead) {
+        const net::run_ahead::Figures f = net::client::AheadFigures();
+        std::fprintf(timingLog, "ahead sent %llu moved %llu startsOver %llu roundTrip %.1f\n",
+                     static_cast<unsigned long long>(f.keysSent),
+                     static_cast<unsigned long long>(f.keysMoved),
+                     static_cast<unsigned long long>(f.startsOver), f.roundTripMs);
+    }
     const bool written = net::client::Close(std::chrono::milliseconds(wait ? 3000 : 0));
     if (timingLog != nullptr) std::fclose(timingLog);
     timingLog = nullptr;
