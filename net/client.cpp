@@ -362,6 +362,10 @@ void SendKey(const key_entry::Entry& entry) {
     if (keysGo.load()) Send(KeyLine(entry));
 }
 
+void SendStampedKey(const key_entry::Entry& entry, const KeyStamp& stamp) {
+    if (keysGo.load()) Send(KeyLine(entry, stamp));
+}
+
 BlockStep WaitInBlock(std::uint64_t call, std::uint64_t clockMs,
                       std::chrono::milliseconds timeout) {
     using Kind = room_client::BlockStep::Kind;
