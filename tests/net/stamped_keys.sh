@@ -77,13 +77,15 @@ entries=$(awk '$1 == "enter" { print $2, $3, $5 }' "$work/stamps.probe")
 [[ $(wc -l <<<"$entries") == 4 ]] || fail "the bare client's keys entered as: $entries"
 read -r call1 ms1 key1 <<<"$(sed -n 1p <<<"$entries")"
 read -r call2 ms2 key2 <<<"$(sed -n 2p <<<"$entries")"
-[[ $key1 == 0635 && $key2 == 0E08 && $call1 == 0 && $call2 == 0 ]] ||
+# Both enter at once (the second may come a call later, with the program past the first).
+[[ $key1 == 0635 && $key2 == 0E08 && $call1 == 0 && $call2 -le 1 ]] ||
     fail "the keys for moments passed: $entries"
-((ms1 > 100 && ms1 < 1800 && ms2 >= ms1)) || fail "the keys for moments passed came at $ms1, $ms2"
-# Never at or before an `at` the stream had sent for that call.
-last_at=$(awk -v c="$call1" '$1 == "at" && $2 == c { ms = $3 } $1 == "enter" { print ms; exit }' \
+((ms1 > 100 && ms1 < 1800 && ms2 >= ms1 && ms2 < 1800)) ||
+    fail "the keys for moments passed came at $ms1, $ms2"
+# No key enters at or before an `at` the stream had sent for its call.
+early=$(awk '$1 == "at" { at[$2] = $3 } $1 == "enter" && ($2 in at) && $3 <= at[$2]' \
     "$work/stamps.probe")
-((ms1 > ${last_at:-0})) || fail "a key entered at $ms1, not after the stream's 'at $call1 $last_at'"
+[[ -z "$early" ]] || fail "keys entered where the stream's 'at' had said none would: $early"
 [[ "$(sed -n '3,4p' <<<"$entries" | awk '{ print $2, $3 }')" == $'1800 0635\n1900 1C0D' ]] ||
     fail "the keys stamped ahead: $entries"
 
