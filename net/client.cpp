@@ -401,6 +401,10 @@ run_ahead::Figures AheadFigures() {
     return WithClient([] { return room_client::AheadFigures(); });
 }
 
+void SendStampedKey(const key_entry::Entry& entry, const KeyStamp& stamp) {
+    if (keysGo.load()) Send(KeyLine(entry, stamp));
+}
+
 BlockStep WaitInBlock(std::uint64_t call, std::uint64_t clockMs,
                       std::chrono::milliseconds timeout) {
     using Kind = room_client::BlockStep::Kind;

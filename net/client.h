@@ -76,6 +76,9 @@ void StartOverInPlace();
 // Any thread: a key press for the server (nothing for a spectator). After InstallSource,
 // key_entry::Press sends here.
 void SendKey(const key_entry::Entry& entry);
+// Any thread: a key for the server stamped with the moment it is meant for, which the room holds
+// it until (a script's keys, sent ahead of their time).
+void SendStampedKey(const key_entry::Entry& entry, const KeyStamp& stamp);
 
 // Blocked for a key at `call`, the clock at `clockMs`: waits up to `timeout` for the stream. The
 // host then moves the clock to the step's (SetClock) and calls EnterPosted. Throws StreamStopped

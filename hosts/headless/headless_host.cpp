@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,10 +22,17 @@ namespace headless {
 
 namespace {
 
+// In a room the script's keys go to the room this far ahead of their time, stamped with it, so
+// that the room enters them at exactly their clock as the runner does offline; well within what
+// the room holds.
+constexpr std::uint64_t kKeysAheadMs = 1000;
+static_assert(kKeysAheadMs < net::kMostStampAheadMs);
+
 struct Runner {
     Options options;
     Script script;
     std::size_t next = 0;  // the first script event not yet carried out
+    std::size_t sent = 0;  // in a room: the first script event not yet sent ahead
     desktop::LineLog tones;
     std::uint64_t nextFrameMs = 0;  // the program time of the next frame picture
     bool outputFailed = false;      // a shot, a frame or the tone log could not be written
@@ -44,22 +52,46 @@ void StopIfInterrupted() {
     if (interruptSignal != 0) throw ProgramEnded{128 + interruptSignal};
 }
 
-// The script presses its keys as any device does (in a room they go to the server); among a
-// recording's own lines, which a replay enters in place of anything pressed, they enter at once.
+// Out of a room, the script presses its keys as any device does; among a recording's own lines,
+// which a replay enters in place of anything pressed, they enter at once.
 void Press(const key_entry::Entry& entry) {
-    if (key_entry::Replaying() && !runner.options.inRoom)
+    if (key_entry::Replaying())
         key_entry::Enter(entry);
     else
         key_entry::Press(entry);
 }
 
+// In a room: the script's keys timed up to `clockMs` + kKeysAheadMs go to the room now, each
+// stamped with its time alone (the room enters it at the first call whose clock reaches it, or in
+// a block at that clock). The runner's clock follows the stream's edge, which it runs to as soon
+// as the stream covers a call. They come back in the stream; nothing takes a send back, not even
+// a tick run again.
+void SendAhead(std::uint64_t clockMs) {
+    const std::uint64_t until =
+        std::min(clockMs > UINT64_MAX - kKeysAheadMs ? UINT64_MAX : clockMs + kKeysAheadMs,
+                 runner.options.maxMs);  // beyond it the run has ended
+    for (; runner.sent < runner.script.events.size(); ++runner.sent) {
+        const ScriptEvent& event = runner.script.events[runner.sent];
+        if (event.timeMs > until) break;
+        const net::KeyStamp stamp{.call = std::nullopt, .clockMs = event.timeMs};
+        if (event.kind == ScriptEvent::Kind::Key)
+            net::client::SendStampedKey({.key = event.key, .origin = key_entry::Origin::Script},
+                                        stamp);
+        else if (event.kind == ScriptEvent::Kind::Break)
+            net::client::SendStampedKey({.ctrlBreak = true, .origin = key_entry::Origin::Script},
+                                        stamp);
+    }
+}
+
 void Carry(const ScriptEvent& event) {
     switch (event.kind) {
         case ScriptEvent::Kind::Key:
-            Press({.key = event.key, .origin = key_entry::Origin::Script});
+            if (!runner.options.inRoom)
+                Press({.key = event.key, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Break:
-            Press({.ctrlBreak = true, .origin = key_entry::Origin::Script});
+            if (!runner.options.inRoom)
+                Press({.ctrlBreak = true, .origin = key_entry::Origin::Script});
             break;
         case ScriptEvent::Kind::Shot:
             // A tick run again shows nothing: its shot was taken the first time.
@@ -72,8 +104,10 @@ void Carry(const ScriptEvent& event) {
     }
 }
 
-// Carries out, in order, every script event timed at or before `until`.
+// Carries out, in order, every script event timed at or before `until` (in a room, its keys
+// were sent ahead).
 void CarryUntil(std::uint64_t until) {
+    if (runner.options.inRoom) SendAhead(until);
     while (runner.next < runner.script.events.size() &&
            runner.script.events[runner.next].timeMs <= until) {
         const ScriptEvent& event = runner.script.events[runner.next++];
@@ -122,6 +156,7 @@ bool Start(const Options& options, Script script) {
     runner.options = options;
     runner.script = std::move(script);
     runner.next = 0;
+    runner.sent = 0;
     runner.nextFrameMs = 0;
     runner.outputFailed = false;
     if (options.writeTones &&
@@ -211,8 +246,8 @@ bool InRoom() {
     return runner.options.inRoom;
 }
 
-// In a room the clock follows the server's through a block, and the script's keys go out as it
-// reaches their times.
+// In a room the clock follows the server's through a block, and the script's keys go out ahead
+// of their times (PassTo).
 std::uint64_t RoomStep(const key_entry::Moment& now) {
     headless::StopIfInterrupted();
     return net::client::WaitInBlock(now.call, now.clockMs, std::chrono::milliseconds(100)).clockMs;

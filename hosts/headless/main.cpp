@@ -121,8 +121,8 @@ int Fail(const std::string& message) {
     return headless::kStatusBadScript;
 }
 
-// A live replay of a room: the script's keys go to the server when the program's clock, which
-// follows the server's, reaches their times; the program ends as the room's does.
+// A live replay of a room: the script's keys go to the server a little ahead of their times,
+// stamped with them, and the room enters them there; the program ends as the room's does.
 int Join(headless::Options options, headless::Script script, net::client::JoinOptions join,
          const std::string& finalShotPath, int argc, char** argv) {
     if (join.name.empty()) join.name = net::client::DefaultName(join.role, join.seat);

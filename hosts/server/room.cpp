@@ -171,7 +171,8 @@ void TakeLine(std::string_view line) {
     entry.seat = key->seat;
     const key_entry::Moment now = key_entry::Now();
     if (!key->stamp || Due(*key->stamp, now)) return PostIfAllowed(key->seat, key->owner, entry);
-    if (key->stamp->clockMs > now.clockMs + net::kMostStampAheadMs)
+    // Not due: its clock is at or past the room's.
+    if (key->stamp->clockMs - now.clockMs > net::kMostStampAheadMs)
         return NoteDropped("stamped too far ahead of the room's clock", *key->stamp);
     if (state.held.size() >= net::kMostHeldKeys)
         return NoteDropped("too many keys held for later", *key->stamp);

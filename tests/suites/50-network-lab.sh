@@ -117,8 +117,9 @@ for ((tries = 0; tries < 100; tries++)); do
 done
 ((tries < 100)) || fail "the server does not answer: $(cat "$work/server.log")"
 
-# Carol's keys come at her program clock, which follows the room's: she waits at the delay prompt
-# (the clock runs while the program waits for a key) until everyone is in. A match here lasts a
+# Carol's keys go to the room ahead of their times, stamped with them, and enter at exactly their
+# clocks: she waits at the delay prompt (the clock runs while the program waits for a key) until
+# everyone is in. A match here lasts a
 # few seconds (the people's cycles run into the walls; Enter during a match is no one's key), so
 # each outcome is left after 15 s.
 cat >"$work/carol.keys" <<'KEYS'
@@ -209,6 +210,14 @@ done
 grep -qi mismatch "$work"/*.log && { grep -i mismatch "$work"/*.log >&2; failures=$((failures + 1)); }
 grep -q '^enter .* keyboard:1 ' "${rooms[0]}" && grep -q '^enter .* keyboard:2 ' "${rooms[0]}" ||
     { echo "network lab: the windows' keys are not in the room's recording" >&2; failures=$((failures + 1)); }
+# Carol's keys are in the room's recording at their scripted clocks: each `wait` moves the
+# script's time, each key of a `key` line and each letter of a `type` line is one key at it.
+scripted=$(awk '$1 == "wait" { t += $2 } $1 == "key" { for (i = 2; i <= NF; i++) print t }
+    $1 == "type" { for (i = 1; i <= length($2); i++) print t }' "$work/carol.keys")
+entered=$(awk '$1 == "enter" && $4 == "keyboard:3" { print $3 }' "${rooms[0]}")
+[[ "$scripted" == "$entered" ]] ||
+    { echo "network lab: Carol's keys entered at $(echo $entered), not at $(echo $scripted)" >&2
+      failures=$((failures + 1)); }
 grep -q '^seat 4 bot hard$' "${rooms[0]}" ||
     { echo "network lab: the bot is not seated in the room" >&2; failures=$((failures + 1)); }
 (($(grep -c 'ben .*joined as seat:2' "$work/server.log") == 2)) ||
