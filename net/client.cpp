@@ -389,8 +389,15 @@ void AfterLoad(const key_entry::Place& place) {
 }
 
 std::optional<key_entry::Moment> NewsOfMatch(const key_entry::Moment& next) {
-    WaitUntil([&] { return room_client::Passes(next); }, kForever);
-    return WithClient([] { return room_client::NewsOfMatch(); });
+    room_client::MatchEnd end;
+    WaitUntil(
+        [&] {
+            end = room_client::EndOfMatch(next);
+            return end.kind != room_client::MatchEnd::Kind::Wait;
+        },
+        kForever);
+    if (end.kind == room_client::MatchEnd::Kind::News) return end.at;
+    return std::nullopt;
 }
 
 void StartOverInPlace() {

@@ -66,8 +66,8 @@ void InstallSource(bool runAhead = false);
 std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld);
 void AfterLoad(const key_entry::Place& place);
 run_ahead::Figures AheadFigures();
-// At the block for a key after a match, which begins at `next`: waits until the stream covers
-// it, then room_client's NewsOfMatch. Throws StreamStopped when the stream ends first.
+// At the block for a key after a match, which begins at `next`: waits until room_client's
+// EndOfMatch knows, and gives the moment to go back before, if any.
 std::optional<key_entry::Moment> NewsOfMatch(const key_entry::Moment& next);
 // After a StreamStopped that is not `counted`, on the program's thread: the stream from its start
 // again, for a program started again in place with the state it began with.

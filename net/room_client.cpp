@@ -273,8 +273,11 @@ std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld
     return news;
 }
 
-std::optional<key_entry::Moment> NewsOfMatch() {
-    return run_ahead::NewsOfMatch(client.ahead);
+MatchEnd EndOfMatch(const key_entry::Moment& next) {
+    const bool covered = live::Covers(client.stream, next) || !Waiting();
+    if (const auto at = run_ahead::NewsOfMatch(client.ahead, covered))
+        return {MatchEnd::Kind::News, *at};
+    return {covered ? MatchEnd::Kind::Confirmed : MatchEnd::Kind::Wait, {}};
 }
 
 void AfterLoad(const key_entry::Place& place) {

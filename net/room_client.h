@@ -133,9 +133,15 @@ void PressHere(const key_entry::Entry& entry);
 // at the start of a tick run the first time (0: a block for a key), with the rollbacks the host
 // could not make so far: the moment to go back before, if any (moments::rollback::Request);
 std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld);
-// at the block for a key after a match, once Passes for it: the earliest moment of the match the
-// news that came is of, to go back before (moments::rollback::GoBack), or nothing;
-std::optional<key_entry::Moment> NewsOfMatch();
+// at the block for a key after a match, which begins at `next`: Wait while nothing is known (the
+// transport waits), Confirmed once the stream covers it with no news of the match, News with the
+// earliest moment of the match that news came of, to go back before (moments::rollback::GoBack);
+struct MatchEnd {
+    enum class Kind : std::uint8_t { Wait, Confirmed, News };
+    Kind kind = Kind::Wait;
+    key_entry::Moment at;
+};
+MatchEnd EndOfMatch(const key_entry::Moment& next);
 // after the program went back to a tick's start with this timeline place;
 void AfterLoad(const key_entry::Place& place);
 // now and then, with the transport's clock: a ping for the round trip;

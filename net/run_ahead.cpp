@@ -139,12 +139,14 @@ void AfterLoad(RunAhead& ra, live::Stream& stream, const key_entry::Place& place
     ra.inMatch = true;  // a tick's start is in a match, also after the match's end was taken back
 }
 
-std::optional<key_entry::Moment> NewsOfMatch(RunAhead& ra) {
+std::optional<key_entry::Moment> NewsOfMatch(RunAhead& ra, bool covered) {
     std::optional<key_entry::Moment> at = ra.news;
+    ra.news.reset();
+    if (at || !covered) return at;
+    // The room has passed the block: our keys it has not confirmed it took elsewhere, or never.
     for (const Pending& p : ra.pending)
         if (p.entered && (!at || live::Due(p.at, *at))) at = p.at;
     std::erase_if(ra.pending, [](const Pending& p) { return p.entered; });
-    ra.news.reset();
     return at;
 }
 

@@ -90,10 +90,11 @@ std::optional<key_entry::Moment> AtTick(RunAhead& ra, live::Stream& stream, std:
 // The program went back to the start of a tick whose timeline place is `place`.
 void AfterLoad(RunAhead& ra, live::Stream& stream, const key_entry::Place& place);
 
-// At a block for a key after a match, once the stream covers it: the earliest moment of the match
-// that news came of (or our keys the room did not take where this copy did, which it forgets),
-// for the host to go back before; nothing when the match ended as the room's did.
-std::optional<key_entry::Moment> NewsOfMatch(RunAhead& ra);
+// At a block for a key after a match: the earliest moment of the match that news came of, for the
+// host to go back before; once the stream covers the block (`covered`), also our keys the room did
+// not take where this copy did (which it forgets). Nothing: no news yet (or, covered, the match
+// ended as the room's did).
+std::optional<key_entry::Moment> NewsOfMatch(RunAhead& ra, bool covered);
 
 // The program starts over in place, from the stream's start (after WentPastNews): what it knew
 // of its run is gone; the round trip and the figures stay.

@@ -4,9 +4,9 @@
 # two bots (the owner's cycle 4 runs into the wall) and, during the match, presses one of its cycle's keys every 250 ms ("a", which keeps
 # the speed as it is); a scripted owner beside the server answers the prompts. From
 # the window's --timing-log and the room's recording it prints, not asserts:
-#   - own key to own screen: from the key going out to the first picture of a wait shown after
-#     the call at which the room entered it, p50, p90 and the largest, beside the target of the
-#     round trip plus two ticks;
+#   - own key to own screen: from the key pressed to the first picture of a wait shown after
+#     the call at which the room entered it (running ahead, the window shows it there at once),
+#     p50, p95 and the largest, beside the targets of a tick plus 5 ms and two ticks;
 #   - the picture's stalls during the match: the gaps between the pictures of two waits, p50,
 #     p99 and the largest, and how many were longer than two ticks;
 #   - running ahead (a seated window does, unless BRIMVOLT_RUN_AHEAD=0): the rollbacks a second
@@ -125,9 +125,9 @@ awk -v tick="$tick" -v rtt="$rtt" -v cpu="$cpu" '
             lat[++m] = (frameAt[f] - keyAt[i]) / 1000
         }
         if (m > 0) {
-            for (i = 1; i <= m; i++) { c50[i] = lat[i]; c90[i] = lat[i]; cmax[i] = lat[i] }
-            printf "own key to own screen: p50 %.1f ms, p90 %.1f ms, largest %.1f ms over %d keys (target p50 within %.1f ms)\n", \
-                pct(c50, m, 50), pct(c90, m, 90), pct(cmax, m, 100), m, rtt + 2 * tick
+            for (i = 1; i <= m; i++) { c50[i] = lat[i]; c95[i] = lat[i]; cmax[i] = lat[i] }
+            printf "own key to own screen: p50 %.1f ms, p95 %.1f ms, largest %.1f ms over %d keys (target: p50 within %d ms, p95 within %d ms)\n", \
+                pct(c50, m, 50), pct(c95, m, 95), pct(cmax, m, 100), m, tick + 5, 2 * tick
         }
         # The match: from the first key of the cycle pressed to the last picture.
         g = 0
