@@ -107,14 +107,14 @@ void Request(const key_entry::Moment& at) {
     if (!rb.news || at.call < rb.news->call) rb.news = at;
 }
 
-bool LoadBefore(const key_entry::Moment& at) {
+bool LoadBefore(const key_entry::Moment& at, std::uint64_t ticksWaited) {
     const Kept* from = rb.over ? Before(at, rb.lastTick) : nullptr;
     if (from == nullptr) {
         ++rb.counts.tooOld;
         return false;
     }
     ++rb.counts.rollbacks;
-    rb.presentTick = rb.lastTick + 1;
+    rb.presentTick = rb.lastTick + 1 + ticksWaited;
     rb.over = false;
     rb.news.reset();
     LoadToResume(from->state);

@@ -34,9 +34,12 @@ void Request(const key_entry::Moment& at);
 // ResumeProgramInMatch (game/program.h), which re-runs the ticks from there.
 struct GoBack {
     key_entry::Moment at;
+    std::uint64_t ticksWaited = 0;  // how long the end waited for the room, in ticks
 };
-// False when no kept tick begins before `at` (counted as too old: the host starts over).
-bool LoadBefore(const key_entry::Moment& at);
+// False when no kept tick begins before `at` (counted as too old: the host starts over). The
+// ticks run again go `ticksWaited` beyond where the match had got, so that the program comes
+// back where it would have been had it not waited.
+bool LoadBefore(const key_entry::Moment& at, std::uint64_t ticksWaited = 0);
 
 struct Counts {
     std::uint64_t rollbacks = 0;

@@ -277,7 +277,12 @@ MatchEnd EndOfMatch(const key_entry::Moment& next) {
     const bool covered = live::Covers(client.stream, next) || !Waiting();
     if (const auto at = run_ahead::NewsOfMatch(client.ahead, covered))
         return {MatchEnd::Kind::News, *at};
-    return {covered ? MatchEnd::Kind::Confirmed : MatchEnd::Kind::Wait, {}};
+    if (!covered) return {};
+    // The match is over: the keys pressed while it waited go to the room as ever.
+    for (const key_entry::Entry& entry : client.ahead.fresh)
+        PressToRoom(entry);
+    client.ahead.fresh.clear();
+    return {MatchEnd::Kind::Confirmed, {}};
 }
 
 void AfterLoad(const key_entry::Place& place) {

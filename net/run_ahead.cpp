@@ -41,16 +41,17 @@ void Came(RunAhead& ra, live::Stream& stream, std::size_t from) {
         if (Mine(ra, e.entry) && !ra.pending.empty() && ra.pending.front().entry == e.entry) {
             const Pending p = ra.pending.front();
             ra.pending.pop_front();
-            if (p.entered && p.at == e.moment) {
-                // The room entered it where this copy did: nothing to go back for, and the
-                // stream's entry is the one this copy already took.
+            if (p.entered && p.at.clockMs == e.moment.clockMs) {
+                // The room entered it at the clock this copy did: nothing to go back for, and
+                // the stream's entry is the one this copy already took. (At another call only
+                // where this copy's calls are not the room's, which news of its own mends.)
                 if (stream.next == i)
                     ++stream.next;
                 else
                     News(ra, e.moment);
                 continue;
             }
-            if (p.at != e.moment) ++ra.figures.keysMoved;
+            if (p.at.clockMs != e.moment.clockMs) ++ra.figures.keysMoved;
             if (p.entered) News(ra, p.at);
         }
         if (ra.anyPassed && live::Due(e.moment, ra.passed)) News(ra, e.moment);
@@ -58,7 +59,10 @@ void Came(RunAhead& ra, live::Stream& stream, std::size_t from) {
 }
 
 bool Press(RunAhead& ra, const key_entry::Entry& entry) {
-    if (!Ahead(ra) || entry.ctrlBreak || !seats::IsSeatKey(ra.seat, entry.key)) return false;
+    // While a match's end waits for the room, a cycle's key waits too: for the match, should it
+    // go on, or for the room as ever (NewsOfMatch's caller hands it over).
+    if ((!Ahead(ra) && !ra.holding) || entry.ctrlBreak || !seats::IsSeatKey(ra.seat, entry.key))
+        return false;
     key_entry::Entry own = entry;
     own.origin = key_entry::Origin::Keyboard;  // as the room enters and records it
     own.seat = ra.seat;
@@ -72,19 +76,22 @@ void EnterDue(RunAhead& ra, live::Stream& stream, const key_entry::Moment& now,
     if (now.call % kHashEvery == 0) ra.mine[now.call] = HashVideo(pc::machine.video);
     due.clear();
     live::TakeDue(stream, now, due);
+    // Our keys enter, as the room enters a key stamped by the clock, at the first call at or
+    // after their clock: a wait's end, which comes before the tick's poll that reads them.
     for (Pending& p : ra.pending)
-        if (!p.entered && live::Due(p.at, now)) {
+        if (!p.entered && now.clockMs >= p.at.clockMs) {
             due.push_back(p.entry);
             p.entered = true;
         }
+    // Keys pressed here enter at the furthest call the program has come to, the first of its clock.
     const bool frontier = !ra.anyPassed || !live::Due(now, ra.frontier) || now == ra.frontier;
-    if (frontier) {
-        ra.frontier = now;
+    if (frontier) ra.frontier = now;
+    if (frontier && (!ra.anyPassed || now.clockMs > ra.passed.clockMs)) {
         for (const key_entry::Entry& entry : ra.fresh) {
             due.push_back(entry);
             ra.pending.push_back({.at = now, .entry = entry, .entered = true});
             if (send != nullptr)
-                send(KeyLine(entry, KeyStamp{.call = now.call, .clockMs = now.clockMs}));
+                send(KeyLine(entry, KeyStamp{.call = std::nullopt, .clockMs = now.clockMs}));
             ++ra.figures.keysSent;
         }
         ra.fresh.clear();
@@ -131,7 +138,7 @@ void AfterLoad(RunAhead& ra, live::Stream& stream, const key_entry::Place& place
                              [&](const recording::RecordedEntry& e) { return due(e.moment); }) -
         stream.entries.begin());
     for (Pending& p : ra.pending)
-        p.entered = due(p.at);
+        p.entered = place.begun && p.at.clockMs <= before.clockMs;
     // What was hashed from here on is hashed again as the calls come again, or not at all.
     ra.mine.erase(ra.mine.upper_bound(before.call), ra.mine.end());
     ra.passed = before;
@@ -142,6 +149,7 @@ void AfterLoad(RunAhead& ra, live::Stream& stream, const key_entry::Place& place
 std::optional<key_entry::Moment> NewsOfMatch(RunAhead& ra, bool covered) {
     std::optional<key_entry::Moment> at = ra.news;
     ra.news.reset();
+    ra.holding = !at && !covered;
     if (at || !covered) return at;
     // The room has passed the block: our keys it has not confirmed it took elsewhere, or never.
     for (const Pending& p : ra.pending)

@@ -48,6 +48,7 @@ struct RunAhead {
     bool inMatch = false;   // between a match's first tick and the block after it
     bool stale = false;     // the program went past news it could not go back for
     bool catching = false;  // started over in place: no waits until it reaches the room
+    bool holding = false;   // at a match's end only this copy has reached: keys pressed wait
     std::uint64_t startsOver = 0;
     std::optional<key_entry::Moment> news;  // the earliest moment news came of, not yet handed
     bool anyPassed = false;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # How a window plays a room over a bad network: in the network lab (tests/netlab/netlab.sh), a
 # window at 80 ms ± 20 ms round trip and 2 % loss from the server plays cycle 1 of a room against
-# two bots (the owner's cycle 4 runs into the wall) and, during the match, presses one of its cycle's keys every 250 ms ("a", which keeps
-# the speed as it is); a scripted owner beside the server answers the prompts. From
+# two bots (the owner's cycle 4 runs into the wall) and, during the match, presses one of its cycle's keys every 250 ms (a snake up
+# the arena, which keeps it alive); a scripted owner beside the server answers the prompts. From
 # the window's --timing-log and the room's recording it prints, not asserts:
 #   - own key to own screen: from the key pressed to the first picture of a wait shown after
 #     the call at which the room entered it (running ahead, the window shows it there at once),
@@ -85,8 +85,10 @@ echo "pressing $presses keys of cycle 1 in the match, one every 250 ms"
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$window_pid/stat"; }
 cpu_start=$(cpu_ticks)
 match_start=$(date +%s.%N)
+# A snake up the arena (up, right, right, up, left, left), so that cycle 1 lives through the presses.
+snake=(e f f e s s)
 for ((i = 0; i < presses; i++)); do
-    xdotool key a
+    xdotool key "${snake[i % 6]}"
     sleep 0.25
 done
 cpu_end=$(cpu_ticks)

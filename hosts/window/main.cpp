@@ -108,7 +108,7 @@ void RunProgramInRoom() {
             else
                 RunProgram();
         } catch (const moments::rollback::GoBack& back) {
-            inMatch = moments::rollback::LoadBefore(back.at);
+            inMatch = moments::rollback::LoadBefore(back.at, back.ticksWaited);
             if (inMatch) continue;
             StartOver(start);
         } catch (const net::client::StreamStopped& stopped) {

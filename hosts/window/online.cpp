@@ -1,10 +1,12 @@
 #include "hosts/window/online.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "game/state.h"
 #include "hosts/common/precise_wait.h"
 #include "hosts/window/local_server.h"
 #include "moments/rollback.h"
@@ -62,8 +64,15 @@ void AtTick(std::uint64_t tick) {
     // The match ended here: before its outcome shows, the room's end of it must be known. News
     // of the match takes the program back into it (RunProgramInRoom catches this).
     const key_entry::Moment now = key_entry::Now();
-    if (const auto at = net::client::NewsOfMatch({.clockMs = now.clockMs, .call = now.call + 1}))
-        throw moments::rollback::GoBack{*at};
+    const auto start = std::chrono::steady_clock::now();
+    if (const auto at = net::client::NewsOfMatch({.clockMs = now.clockMs, .call = now.call + 1})) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        throw moments::rollback::GoBack{
+            .at = *at,
+            .ticksWaited = static_cast<std::uint64_t>(waited.count()) /
+                           static_cast<std::uint64_t>(std::max<std::int16_t>(tickDelay, 1))};
+    }
 }
 std::uint64_t SavePlace() {
     return 0;  // the client's place follows from the timeline's

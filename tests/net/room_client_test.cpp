@@ -162,7 +162,7 @@ TEST(RoomClient, RunningAheadTakesNewsOfMomentsAlreadyPassed) {
     ASSERT_EQ(pc::machine.keyboard.Pop(), s);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], net::KeyLine({.key = s, .origin = key_entry::Origin::Keyboard, .seat = 1},
-                                    {.call = pressed.call, .clockMs = pressed.clockMs}));
+                                    {.call = std::nullopt, .clockMs = pressed.clockMs}));
 
     entry(pressed, 1, s);  // ours, where this copy entered it
     EXPECT_FALSE(room::AtTick(2, 0));
