@@ -29,6 +29,7 @@ struct NewsCase {
     char key;
     std::size_t kept;  // ticks kept
     bool rollsBack;
+    bool atEnd = false;  // told at the outcome of the match (toldTick 0): back into the match
 };
 
 void PrintTo(const NewsCase& c, std::ostream* os) {
@@ -41,6 +42,9 @@ const NewsCase kCases[] = {
     // Cycle 1 turns right into cycle 2's trail sixty ticks on, inside the ticks run again.
     {"ACrashThatNowHappens", 3, 100, 170, 'f', 100, true},
     {"OlderThanWhatIsKept", 2, 50, 80, 's', 20, false},
+    // Both cycles run into the top wall together; cycle 1's turn twenty ticks before makes it win
+    // instead, and the news comes once the program shows that both crashed.
+    {"AtTheMatchsEnd", 2, 440, 0, 'f', 100, true, true},
 };
 
 struct Outcome {
@@ -52,10 +56,21 @@ struct Outcome {
 struct Run {
     NewsCase c;
     bool late = false;
+    bool wentBack = false;
+    bool inMatch = false;  // a tick of the match has run
     key_entry::Moment news;
     int pipe = -1;
 };
 Run run;
+
+[[noreturn]] void WriteOutcome() {
+    moments::State now;
+    moments::Save(now);
+    const Outcome outcome{
+        .hash = moments::Hash(now), .alive = aliveCount, .counts = moments::rollback::Done()};
+    if (::write(run.pipe, &outcome, sizeof outcome) != sizeof outcome) ::_exit(1);
+    throw headless::ProgramEnded{0};
+}
 
 void AtTick(std::uint64_t tick) {
     if (tick == run.c.newsTick) {
@@ -65,19 +80,22 @@ void AtTick(std::uint64_t tick) {
             recording::Add({.moment = run.news,
                             .entry = {.key = {.character = static_cast<std::uint8_t>(run.c.key)}}});
     }
-    if (run.late && tick == run.c.toldTick) {
+    if (tick != 0) run.inMatch = true;
+    if (run.c.atEnd && tick == 0 && run.inMatch) {
+        if (run.late && !run.wentBack) {
+            run.wentBack = true;
+            recording::Add({.moment = run.news,
+                            .entry = {.key = {.character = static_cast<std::uint8_t>(run.c.key)}}});
+            throw moments::rollback::GoBack{.at = run.news};
+        }
+        WriteOutcome();
+    }
+    if (run.late && !run.c.atEnd && tick == run.c.toldTick) {
         recording::Add({.moment = run.news,
                         .entry = {.key = {.character = static_cast<std::uint8_t>(run.c.key)}}});
         moments::rollback::Request(run.news);
     }
-    if (tick == run.c.toldTick + 1) {
-        moments::State now;
-        moments::Save(now);
-        const Outcome outcome{
-            .hash = moments::Hash(now), .alive = aliveCount, .counts = moments::rollback::Done()};
-        if (::write(run.pipe, &outcome, sizeof outcome) != sizeof outcome) ::_exit(1);
-        throw headless::ProgramEnded{0};
-    }
+    if (!run.c.atEnd && tick == run.c.toldTick + 1) WriteOutcome();
 }
 
 // The whole program, the match started by the script, up to the tick after the news.
@@ -100,9 +118,19 @@ Outcome RunInChild(const NewsCase& c, bool late) {
         recording::Play({});
         moments::rollback::Start(
             c.kept, {.save = &headless::ScriptPlace, .load = &headless::LoadScriptPlace}, &AtTick);
-        try {
-            RunProgram();
-        } catch (const headless::ProgramEnded&) {
+        // News at a match's outcome unwinds the program, which goes on from the tick before it.
+        for (bool inMatch = false;;) {
+            try {
+                if (inMatch)
+                    ResumeProgramInMatch();
+                else
+                    RunProgram();
+            } catch (const moments::rollback::GoBack& back) {
+                inMatch = moments::rollback::LoadBefore(back.at);
+                if (inMatch) continue;
+            } catch (const headless::ProgramEnded&) {
+            }
+            break;
         }
         ::_exit(0);
     }
@@ -124,12 +152,17 @@ TEST_P(News, LateNewsEndsWhereNewsInTimeDoes) {
     if (c.name == "ACrashThatNowHappens") {
         EXPECT_EQ(inTime.alive, c.players - 1);
     }
+    if (c.atEnd) {
+        EXPECT_EQ(inTime.alive, 1);  // cycle 1 won, where without its turn both crashed
+    }
     EXPECT_EQ(inTime.counts.rollbacks, 0u);
     if (c.rollsBack) {
         EXPECT_EQ(late.hash, inTime.hash);
         EXPECT_EQ(late.alive, inTime.alive);
         EXPECT_EQ(late.counts.rollbacks, 1u);
-        EXPECT_EQ(late.counts.ticksRerun, c.toldTick - c.newsTick);
+        if (!c.atEnd) {
+            EXPECT_EQ(late.counts.ticksRerun, c.toldTick - c.newsTick);
+        }
     } else {
         EXPECT_NE(late.hash, inTime.hash);
         EXPECT_EQ(late.counts.rollbacks, 0u);
