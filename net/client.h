@@ -65,6 +65,10 @@ void InstallSource();
 // key_entry::Press sends here.
 void SendKey(const key_entry::Entry& entry);
 
+// Any thread: a lobby's line for the server (room_client::TypedLine's), once the stream is live;
+// false when it could not go.
+bool SendLine(const std::string& line);
+
 // Blocked for a key at `call`, the clock at `clockMs`: waits up to `timeout` for the stream. The
 // host then moves the clock to the step's (SetClock) and calls EnterPosted. Throws StreamStopped
 // when the stream has ended or cannot go on.

@@ -21,6 +21,10 @@ bool InRoom();
 // `exitCode` for the process.
 bool Start(const Options& options, std::string& title, std::string& error, int& exitCode);
 
+// After a Start that failed: whether the server refused the hello (rather than the address being
+// bad or no server answering).
+bool Refused();
+
 // Any thread: a key pressed on this machine's keyboard or pads, for the server (in a room, where
 // key_entry::Press hands them). A spectator's keys go nowhere.
 void Post(const key_entry::Entry& entry);

@@ -4,7 +4,8 @@
 # in the first match and comes back with its seat's token (its name alone is refused the seat).
 # Every client ends with the room's exit code, its final picture and its recording byte for byte.
 # The lobby: each change of who is there comes to everyone as `presence`, a chat line to everyone
-# with its sender's name; a link without a seat takes the lowest free cycle, or watches. Beside it: a version and a build mismatch
+# with its sender's name; a link without a seat takes the lowest free cycle, or watches; the owner
+# frees a cycle and hands the room over, by message and by brimvolt-headless's script lines. Beside it: a version and a build mismatch
 # refused, a taken seat refused, a flood, an oversized and a malformed message each closing only
 # their own connection, a room with nobody left ending, and SIGTERM ending the server with every
 # recording whole and its clients told.
@@ -181,6 +182,24 @@ for want in "presence amy 0 amy bea - -" "presence amy 1 amy - - -" "presence be
 done
 grep -q "freed cycle 1" "$work/server.log" && fail "a guest freed the owner's cycle"
 grep -q "handed the room to bea" "$work/server.log" || fail "the owner did not hand the room over"
+
+# The same from brimvolt-headless: its script's lines chat, free a cycle and hand the room over.
+printf 'wait 1500\nsay hello all\nwait 500\nfree 2\nwait 500\nowner bo\nwait 1500\n' >"$work/cyd.keys"
+printf 'wait 300\nsay hi\nwait 500\nfree 1\n' >"$work/bo.keys"
+"$headless" --join "$addr/lines" --name cyd --keys "$work/cyd.keys" --max-ms 5000 \
+    >/dev/null 2>"$work/cyd.err" &
+cyd=$!
+ns_track $cyd
+ns_wait_log "room lines: made by cyd" || fail "cyd's room was not made"
+"$headless" --join "$addr/lines" --name bo --keys "$work/bo.keys" --max-ms 5000 >/dev/null \
+    2>"$work/bo.err"
+wait "$cyd"
+grep -q "^headless: lobby: cyd: hello all$" "$work/bo.err" &&
+    grep -q "^headless: lobby: bo: hi$" "$work/cyd.err" || fail "the chat did not go round: $(cat "$work/bo.err")"
+grep -q "room lines: .*cyd.* freed cycle 2 of bo" "$work/server.log" || fail "cyd did not free bo's cycle"
+grep -q "room lines: .*cyd.* handed the room to .*bo" "$work/server.log" || fail "cyd did not hand the room to bo"
+grep -q "freed cycle 1" "$work/server.log" && fail "a guest's script freed the owner's cycle"
+grep -q "^headless: lobby: bo owns the room$" "$work/cyd.err" || fail "cyd did not hear bo owns the room"
 
 # A page that is none says in words what a room's address is.
 exec 3<>"/dev/tcp/127.0.0.1/$NS_PORT"
