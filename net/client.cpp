@@ -404,6 +404,10 @@ std::string StateText() {
     return WithClient([] { return room_client::Stream().text; });
 }
 
+bool Refused() {
+    return WithClient([] { return room_client::Stream().refused; });
+}
+
 Role GrantedRole() {
     return WithClient(&room_client::GrantedRole);
 }

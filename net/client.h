@@ -86,6 +86,9 @@ std::chrono::steady_clock::time_point PlayoutDeadline(
 
 // Why the connection stopped: the server's words when it refused us, or why it went away.
 std::string StateText();
+// Whether the server refused us, at the hello or later (the room closed, a flood): StateText is
+// then its reason and sentence (net::RefusalSentence makes one sentence of them).
+bool Refused();
 // The client's role as the server granted it.
 Role GrantedRole();
 

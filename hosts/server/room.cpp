@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -57,6 +58,15 @@ struct RoomProcess {
     key_entry::Moment until;
     std::vector<seats::BotSeat> bots;
     std::uint64_t botSeed = 0;
+    // Ready before the next match: at an outcome screen the owner's keys, which leave it, wait
+    // until every player who steered in the match has pressed a key there too (those keys go no
+    // further), or kReadyWaitMs has passed since the screen showed.
+    struct Readiness {
+        bool atOutcome = false;  // blocked for a key at an outcome screen
+        double since = 0;        // when it showed (real ms)
+        std::array<bool, seats::kSeatCount + 1> steered{}, ready{};  // by cycle
+        std::vector<key_entry::Entry> held;                          // the owner's, in order
+    } readiness;
 };
 
 RoomProcess state;
@@ -68,6 +78,8 @@ void NoteStop(int signal) {
 
 // A resumed room replaying its recording sends its lines to the server in writes this large.
 constexpr std::size_t kFastChunk = 64 * 1024;
+// How long an outcome screen waits for its players to be ready before the owner's key leaves it.
+constexpr double kReadyWaitMs = 3000;
 
 void GoLiveAt(const key_entry::Moment& now);
 
@@ -121,6 +133,37 @@ bool MayPress(int seat, bool owner, const key_entry::Entry& entry) {
     return owner && !AnySeatKey(entry);
 }
 
+// The owner's held keys go once every player of the match is ready, or the wait is over.
+void ReleaseIfReady() {
+    auto& r = state.readiness;
+    if (r.held.empty()) return;
+    bool all = true;
+    for (int seat = 1; seat <= seats::kSeatCount; ++seat)
+        all = all && (!r.steered[static_cast<std::size_t>(seat)] ||
+                      r.ready[static_cast<std::size_t>(seat)]);
+    if (!all && real_time::NowMs() - r.since < kReadyWaitMs) return;
+    for (const key_entry::Entry& entry : r.held)
+        key_entry::Post(entry);
+    r.held.clear();
+}
+
+// At each call: whether the program is blocked at an outcome screen (read from video memory, as
+// the computer players read the arena). Leaving one, the next match's players are counted anew.
+void LookForOutcome(bool blocked) {
+    auto& r = state.readiness;
+    const pc::Video& video = pc::machine.video;
+    const bool outcome = blocked && !seats::ShowsArena(video) && seats::OutcomeShown(video) != -1;
+    if (outcome && !r.atOutcome) {
+        r.since = real_time::NowMs();
+        r.ready = {};
+    }
+    if (!outcome && r.atOutcome) {
+        ReleaseIfReady();
+        r.steered = {};
+    }
+    r.atOutcome = outcome;
+}
+
 // One line from the server: net::RoomKeyLine's. The server checked the key; a line this room
 // cannot read is dropped.
 void TakeLine(std::string_view line) {
@@ -129,7 +172,19 @@ void TakeLine(std::string_view line) {
     key_entry::Entry entry = key->key;
     entry.origin = key_entry::Origin::Keyboard;
     entry.seat = key->seat;
-    if (MayPress(key->seat, key->owner, entry)) key_entry::Post(entry);
+    auto& r = state.readiness;
+    const auto seat = static_cast<std::size_t>(key->seat);
+    if (r.atOutcome) {
+        if (seat != 0) r.ready[seat] = true;
+        if (MayPress(key->seat, key->owner, entry)) r.held.push_back(entry);
+        ReleaseIfReady();
+        return;
+    }
+    if (!MayPress(key->seat, key->owner, entry)) return;
+    if (seat != 0 && !entry.ctrlBreak && seats::IsSeatKey(key->seat, entry.key) &&
+        seats::ShowsArena(pc::machine.video))
+        r.steered[seat] = true;
+    key_entry::Post(entry);
 }
 
 // Waits up to `timeoutMs` for the server to send something.
@@ -156,6 +211,12 @@ void TakeInput() {
         }
         if (state.in.size() > 4096) state.in.clear();  // no line is that long
     }
+}
+
+// Takes in what came, and lets the owner's held keys go once the players are ready.
+void TakeInputAndRelease() {
+    TakeInput();
+    ReleaseIfReady();
 }
 
 // From here on the room is live: its entries go to the file after the ones it replayed, its bots
@@ -300,6 +361,7 @@ void AtMoment(Call call, const key_entry::Moment& moment) {
     if (state.fast) return;
     if (call == Call::Block || moment.call % net::kHashEvery == 0)
         state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
+    room::LookForOutcome(call == Call::Block);
     room::TakeInput();
 }
 
@@ -319,7 +381,7 @@ void AwaitKeys() {
     room::AwaitInput(static_cast<int>(net::kBlockProgressMs));
     if (state.atSent && state.at.call == key_entry::Now().call)
         key_entry::SetClock(state.at.clockMs + 1);
-    room::TakeInput();
+    room::TakeInputAndRelease();
 }
 
 // The room's program is the room's authority: it plays no stream and no recording.

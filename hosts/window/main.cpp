@@ -81,6 +81,12 @@ struct Loop {
     bool matchBegun = false;  // in a room: a match has shown, and the room's link has gone
 };
 
+std::string Capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 32);
+    return text;
+}
+
 void RunGame() {
     state.gameThread = std::this_thread::get_id();
     int code = 0;
@@ -97,8 +103,8 @@ void RunGame() {
                          : rejoin        ? window::HostState::Stop::Rejoin
                                          : window::HostState::Stop::Lost);
         if (!stopped.restart && !rejoin)
-            window::WriteLostReport(pc::machine.video,
-                                    "The server went away: " + window::online::StopText() + ".");
+            window::WriteLostReport(pc::machine.video, Capitalised(window::online::StopWords()) +
+                                                           ": " + window::online::StopText() + ".");
     }
     window::PublishFrame(true);  // the last picture, a stop's report on it
     state.exitCode.store(code);
@@ -248,7 +254,8 @@ void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
         // so after the room's server went away; a normal end and Ctrl-Break close at once.
         const auto stop = state.stop.load();
         if (stop == window::HostState::Stop::Lost)
-            SDL_SetWindowTitle(screen.window, (title + " - the server went away").c_str());
+            SDL_SetWindowTitle(screen.window,
+                               (title + " - " + window::online::StopWords()).c_str());
         if (loop.exitCode == 1 || loop.exitCode == 106 || stop == window::HostState::Stop::Lost)
             loop.holding = true;
         else
@@ -444,8 +451,8 @@ int EndOnline(int argc, char** argv, int code) {
         return net::kStatusMismatch;
     }
     if (stop == window::HostState::Stop::Lost)
-        std::fprintf(stderr, "brimvolt: the server went away: %s; the recording is kept\n",
-                     window::online::StopText().c_str());
+        std::fprintf(stderr, "brimvolt: %s: %s; the recording is kept\n",
+                     window::online::StopWords().c_str(), window::online::StopText().c_str());
     if (!window::online::Finish(stop == window::HostState::Stop::None)) {
         std::fprintf(stderr, "brimvolt: cannot write %s\n", options.record.c_str());
         code = kOutputFailedExitCode;

@@ -162,7 +162,12 @@ std::vector<std::string> RestartArguments(int argc, char** argv, bool counted) {
     return arguments;
 }
 
+std::string StopWords() {
+    return net::client::Refused() ? "the room stopped" : "the server went away";
+}
+
 std::string StopText() {
+    if (net::client::Refused()) return net::RefusalSentence(net::client::StateText());
     const std::string text = net::client::StateText();
     return text.empty() ? "the connection to the server broke" : text;
 }

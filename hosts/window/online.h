@@ -46,8 +46,10 @@ std::vector<std::string> RestartArguments(int argc, char** argv, bool counted = 
 // Game thread: a picture of a wait was just shown (for --timing-log).
 void NoteFrame();
 
-// Why the stream stopped, for the player.
+// Why the stream stopped, for the player, and the words that begin the sentence: "the server
+// went away", or "the room stopped" when the server refused us (the room closed, ...).
 std::string StopText();
+std::string StopWords();
 
 // At the end: waits a little for the stream's end (if `wait`), so that the recording is whole,
 // closes the connection and ends the server --host started. False when the recording could not
