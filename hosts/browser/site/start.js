@@ -40,14 +40,16 @@
     const online = window.brimvoltOnline;
     const lobby = online && online.room() && online.lobby();
     if (!lobby || !lobby.presence || lobby.owner) return null;
-    return lobby.presence.owner;
+    return { owner: lobby.presence.owner, watching: lobby.seat === 0 };
   }
 
   function Words() {
     const away = !touch() && AwayFromGame() && ["prompt", "menu", "match", "outcome"].includes(state);
-    const owner = ["prompt", "menu", "outcome"].includes(state) ? GuestOf() : null;
+    const guest = ["prompt", "menu", "outcome"].includes(state) ? GuestOf() : null;
+    const owner = guest ? guest.owner : null;
     const key = away ? "quickFocus"
-      : owner !== null ? (owner === "-" ? "quickGuestNoOwner" : "quickGuest")
+      : guest ? (owner === "-" ? "quickGuestNoOwner"
+        : guest.watching ? "quickWatchingRoom" : "quickGuest")
       : state === "prompt" && touch() ? "quickPromptTouch"
       : state === "end" && brimvolt.running() ? "quickFarewell"  // the farewell waits for a key
       : { loading: "quickLoading", prompt: "quickPrompt", menu: "quickMenu", match: "quickMatch",
