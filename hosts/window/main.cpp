@@ -41,6 +41,7 @@
 #include "platform/devices/pc_keyboard.h"
 #include "recording/player.h"
 #include "recording/writer.h"
+#include "seats/arena_view.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
 
 // The room's link until its first match, and the lobby while it is open, over the picture.
 void ShowLobby(window::Screen& screen, Loop& loop) {
-    const bool begun = loop.matchBegun || shown.mode == pc::VideoMode::Graphics;
+    const bool begun = loop.matchBegun || seats::ShowsArena(shown);
     if (!window::lobby::TakeChanged() && begun == loop.matchBegun) return;
     loop.matchBegun = begun;
     window::SetTextBox(screen, screen.banner, window::lobby::BannerLines(begun));

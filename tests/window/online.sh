@@ -39,7 +39,15 @@ await_lines() {
     return 1
 }
 
-# --- --host: a session against a bot, watched.
+# Pixels of the boxes' own colour in the window's picture.
+box_pixels() {
+    xs_capture "$XS_WORK/box.png" "$1" || return 1
+    "$XS_CONVERT" "$XS_WORK/box.png" -fill white -opaque '#303038' -fill black +opaque white \
+        -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# --- --host: a session against a bot, watched; the room's link shows over the picture until the
+# match begins.
 port=$(free_port) || exit 1
 state="$XS_WORK/state"
 XDG_STATE_HOME="$state" xs_start_game "$game" --host --port "$port" --seat 1 --bot 2:hard \
@@ -65,10 +73,15 @@ if xs_wait_window; then
     xs_answer 5
     await_lines "$rooms" ' keyboard:1 ' 2 10 || fail "the delay did not reach the room"
     sleep 0.5
+    at_menu=$(box_pixels 640x480)
+    ((at_menu > 2000)) || fail "the room's link is not over the menu (${at_menu} pixels of its box)"
     xs_answer 2
     # Cycle 1 runs into the wall; the bot wins; the outcome waits for a key.
     await_lines "$rooms" ' keyboard:1 ' 4 10 || fail "the menu answer did not reach the room"
-    sleep 8
+    sleep 1
+    in_match=$(box_pixels 640x480)
+    ((in_match == 0)) || fail "the room's link stays over the match (${in_match} pixels of its box)"
+    sleep 7
     xs_key Return
     await_lines "$rooms" ' keyboard:1 ' 5 10 || fail "the outcome was not left"
     sleep 0.5
@@ -103,12 +116,6 @@ fi
 # --- The lobby: the room's link over the picture until the first match; F1 opens the lobby, where
 # the owner chats and frees a cycle by typing; the program's picture is never drawn on. A window
 # the room refuses says why in a window, and ends with 10 after a key.
-# Pixels of the boxes' own colour in the window's picture.
-box_pixels() {
-    xs_capture "$XS_WORK/box.png" "$1" || return 1
-    "$XS_CONVERT" "$XS_WORK/box.png" -fill white -opaque '#303038' -fill black +opaque white \
-        -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 port=$(free_port) || exit 1
 XDG_STATE_HOME="$state" xs_start_game "$game" --host --port "$port" --name ana \
     --final-shot "$XS_WORK/lobby-ana.png"
