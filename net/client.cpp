@@ -97,6 +97,7 @@ std::unique_ptr<Connection> link;
 std::atomic<bool> interrupted{false};
 std::atomic<bool> keysGo{false};     // whether keys pressed here go to the server
 std::atomic<bool> aheadKeys{false};  // whether they go through the program's thread first
+std::atomic<bool> linesGo{false};    // whether the lobby's lines go (a spectator's too)
 
 // The connection's thread: what came, for the program's.
 void Arrive(Arrived arrived) {
@@ -243,8 +244,9 @@ void Deliver() {
     if (link->options.lobby != nullptr)
         for (const std::string& line : room_client::NewLobbyLines())
             link->options.lobby(line);
-    keysGo.store(room_client::Stream().state == live::State::Live &&
-                 room_client::GrantedRole() != Role::Watch);
+    const bool isLive = room_client::Stream().state == live::State::Live;
+    keysGo.store(isLive && room_client::GrantedRole() != Role::Watch);
+    linesGo.store(isLive);
 }
 
 // `use` of the room's client, once it has what came.
@@ -412,6 +414,12 @@ void SendStampedKey(const key_entry::Entry& entry, const KeyStamp& stamp) {
     if (keysGo.load()) Send(KeyLine(entry, stamp));
 }
 
+bool SendLine(const std::string& line) {
+    if (!linesGo.load()) return false;
+    Send(line);
+    return true;
+}
+
 BlockStep WaitInBlock(std::uint64_t call, std::uint64_t clockMs,
                       std::chrono::milliseconds timeout) {
     using Kind = room_client::BlockStep::Kind;
@@ -447,6 +455,10 @@ void Interrupt() {
 
 std::string StateText() {
     return WithClient([] { return room_client::Stream().text; });
+}
+
+bool Refused() {
+    return WithClient([] { return room_client::Stream().refused; });
 }
 
 Role GrantedRole() {
@@ -503,6 +515,7 @@ bool Close(std::chrono::milliseconds timeout) {
     if (!link) return true;
     WaitUntil([] { return room_client::Stream().state != live::State::Live; }, timeout);
     keysGo.store(false);
+    linesGo.store(false);
     std::lock_guard lock(clientSide);
     Deliver();  // what came so far, into the recording
     asio::post(link->ioc, [] {

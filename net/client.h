@@ -80,6 +80,10 @@ void SendKey(const key_entry::Entry& entry);
 // it until (a script's keys, sent ahead of their time).
 void SendStampedKey(const key_entry::Entry& entry, const KeyStamp& stamp);
 
+// Any thread: a lobby's line for the server (room_client::TypedLine's), once the stream is live;
+// false when it could not go.
+bool SendLine(const std::string& line);
+
 // Blocked for a key at `call`, the clock at `clockMs`: waits up to `timeout` for the stream. The
 // host then moves the clock to the step's (SetClock) and calls EnterPosted. Throws StreamStopped
 // when the stream has ended or cannot go on.
@@ -97,6 +101,9 @@ std::chrono::steady_clock::time_point PlayoutDeadline(
 
 // Why the connection stopped: the server's words when it refused us, or why it went away.
 std::string StateText();
+// Whether the server refused us, at the hello or later (the room closed, a flood): StateText is
+// then its reason and sentence (net::RefusalSentence makes one sentence of them).
+bool Refused();
 // The client's role as the server granted it.
 Role GrantedRole();
 

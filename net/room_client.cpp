@@ -120,6 +120,36 @@ std::vector<std::string> NewLobbyLines() {
     return lines;
 }
 
+std::optional<std::string> TypedLine(std::string_view typed, std::string& why) {
+    while (!typed.empty() && typed.back() == ' ')
+        typed.remove_suffix(1);
+    while (!typed.empty() && typed.front() == ' ')
+        typed.remove_prefix(1);
+    if (typed.empty()) {
+        why = "there is nothing to say";
+        return std::nullopt;
+    }
+    std::string line;
+    if (typed.front() != '/') {
+        line = ChatLine(typed);
+    } else if (typed.starts_with("/free ") || typed.starts_with("/owner ")) {
+        line = std::string(typed.substr(1));
+    } else {
+        why = "the commands are /free N and /owner NAME";
+        return std::nullopt;
+    }
+    std::string parseWhy;
+    const std::optional<ClientMessage> message = ParseClientMessage(line, parseWhy);
+    if (!message) {
+        why = typed.front() != '/' ? "a chat line is 1 to " + std::to_string(kMaxChatLength) +
+                                         " printable characters"
+              : typed.starts_with("/f") ? "/free takes a cycle, 1 to 4"
+                                        : "/owner takes a player's name";
+        return std::nullopt;
+    }
+    return line;
+}
+
 void Begin(const Transport& transport) {
     client.stream = live::Stream{};
     client.toldChats = 0;

@@ -67,6 +67,12 @@ const std::string& Token();
 std::vector<std::string> PresenceLines(const ServerMessage& presence);
 std::vector<std::string> NewLobbyLines();
 
+// What a player typed in a lobby, as the line for the server: `/free N` and `/owner NAME` (the
+// owner's, which the server ignores from anyone else), any other text a chat line. Nothing, with
+// `why` (a sentence for the player), for a blank line, a command that is not one, or a chat line
+// the protocol does not take (too long, or not printable).
+std::optional<std::string> TypedLine(std::string_view typed, std::string& why);
+
 // What a transport does for the core, on the program's thread.
 struct Transport {
     void (*send)(const std::string& line) = nullptr;  // one line to the server

@@ -34,6 +34,8 @@ struct Options {
     // A live replay of a room (net/client.h): the script's keys go to the server, and the program
     // follows the room's stream.
     bool inRoom = false;
+    // In a room: a lobby line of the script's (ScriptEvent::Kind::Room) for the server.
+    void (*sendToRoom)(const std::string& line) = nullptr;
 };
 
 // Resets the clock and installs the script for a new run (also resets the simulated machine's

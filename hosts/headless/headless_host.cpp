@@ -101,6 +101,9 @@ void Carry(const ScriptEvent& event) {
                 runner.outputFailed = true;
             }
             break;
+        case ScriptEvent::Kind::Room:
+            if (runner.options.sendToRoom != nullptr) runner.options.sendToRoom(event.roomLine);
+            break;
     }
 }
 

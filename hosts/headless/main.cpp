@@ -151,6 +151,10 @@ int Join(headless::Options options, headless::Script script, net::client::JoinOp
     }
     options.clockStartHundredths = header.startHundredths;
     options.inRoom = true;
+    options.sendToRoom = [](const std::string& line) {
+        if (!net::client::SendLine(line))
+            std::cerr << "headless: the room is not there to hear: " << line << '\n';
+    };
     if (!headless::Start(options, std::move(script))) {
         std::cerr << "headless: cannot write " << options.outDir << "/tones.log\n";
         net::client::Close(std::chrono::milliseconds(0));
@@ -333,6 +337,22 @@ int main(int argc, char** argv) {
     if (!headless::ParseScript(scriptText, script, bad)) {
         std::cerr << "headless: " << source << ":" << bad.line << ": " << bad.message << '\n';
         return headless::kStatusBadScript;
+    }
+    // The lobby's lines go to a room, checked as the window checks what a player types.
+    for (headless::ScriptEvent& event : script.events) {
+        if (event.kind != headless::ScriptEvent::Kind::Room) continue;
+        if (joinAddress.empty()) {
+            std::cerr << "headless: " << source << ":" << event.line
+                      << ": say, free and owner go with --join\n";
+            return headless::kStatusBadScript;
+        }
+        std::string why;
+        const auto line = net::room_client::TypedLine(event.roomLine, why);
+        if (!line) {
+            std::cerr << "headless: " << source << ":" << event.line << ": " << why << '\n';
+            return headless::kStatusBadScript;
+        }
+        event.roomLine = *line;
     }
     std::error_code error;
     if (outGiven && !std::filesystem::is_directory(options.outDir) &&

@@ -156,6 +156,18 @@ bool ParseScript(std::string_view text, Script& script, ScriptError& error) {
             e.kind = ScriptEvent::Kind::Shot;
             e.shotName = std::string(args);
             add(e);
+        } else if (command == "say" || command == "free" || command == "owner") {
+            // In a room: a chat line, or the owner's freeing a cycle or handing the room over.
+            if (args.empty())
+                return fail(std::string(command) + " needs " +
+                            (command == "say"    ? "text"
+                             : command == "free" ? "a cycle"
+                                                 : "a name"));
+            ScriptEvent e;
+            e.kind = ScriptEvent::Kind::Room;
+            e.roomLine = command == "say" ? std::string(rest) : "/" + std::string(trimmed);
+            e.line = lineNumber;
+            add(e);
         } else {
             return fail("unknown command '" + std::string(command) + "'");
         }

@@ -11,11 +11,14 @@
 namespace headless {
 
 struct ScriptEvent {
-    enum class Kind { Key, Break, Shot };
+    // Room: a lobby line for the room (`say`, `free`, `owner`), as a player types it in the window.
+    enum class Kind { Key, Break, Shot, Room };
     std::uint64_t timeMs = 0;
     Kind kind = Kind::Key;
     pc::BiosKey key{};
     std::string shotName;
+    std::string roomLine{};
+    int line = 0;  // the script's line it came from
 };
 
 struct Script {

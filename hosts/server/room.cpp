@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -71,6 +72,15 @@ struct RoomProcess {
     std::uint64_t botSeed = 0;
     std::vector<HeldKey> held;  // stamped keys waiting for their moment, in the order they came
     int dropNotes = 0;
+    // Ready before the next match: at an outcome screen the owner's keys, which leave it, wait
+    // until every player who steered in the match has pressed a key there too (those keys go no
+    // further), or kReadyWaitMs has passed since the screen showed.
+    struct Readiness {
+        bool atOutcome = false;  // blocked for a key at an outcome screen
+        double since = 0;        // when it showed (real ms)
+        std::array<bool, seats::kSeatCount + 1> steered{}, ready{};  // by cycle
+        std::vector<key_entry::Entry> held;                          // the owner's, in order
+    } readiness;
 };
 
 RoomProcess state;
@@ -82,6 +92,8 @@ void NoteStop(int signal) {
 
 // A resumed room replaying its recording sends its lines to the server in writes this large.
 constexpr std::size_t kFastChunk = 64 * 1024;
+// How long an outcome screen waits for its players to be ready before the owner's key leaves it.
+constexpr double kReadyWaitMs = 3000;
 
 void GoLiveAt(const key_entry::Moment& now);
 
@@ -154,9 +166,54 @@ void NoteDropped(const char* why, const net::KeyStamp& stamp) {
                  state.dropNotes == kMostDropNotes ? " (no more such notes)" : "");
 }
 
-// A key enters at the next EnterPosted when its sender may press it at this moment.
+// The owner's held keys go once every player of the match is ready, or the wait is over.
+void ReleaseIfReady() {
+    auto& r = state.readiness;
+    if (r.held.empty()) return;
+    bool all = true;
+    for (int seat = 1; seat <= seats::kSeatCount; ++seat)
+        all = all && (!r.steered[static_cast<std::size_t>(seat)] ||
+                      r.ready[static_cast<std::size_t>(seat)]);
+    if (!all && real_time::NowMs() - r.since < kReadyWaitMs) return;
+    for (const key_entry::Entry& entry : r.held)
+        key_entry::Post(entry);
+    r.held.clear();
+}
+
+// At each call: whether the program is blocked at an outcome screen (read from video memory, as
+// the computer players read the arena). Leaving one, the next match's players are counted anew.
+void LookForOutcome(bool blocked) {
+    auto& r = state.readiness;
+    const pc::Video& video = pc::machine.video;
+    const bool outcome = blocked && !seats::ShowsArena(video) && seats::OutcomeShown(video) != -1;
+    if (outcome && !r.atOutcome) {
+        r.since = real_time::NowMs();
+        r.ready = {};
+    }
+    if (!outcome && r.atOutcome) {
+        ReleaseIfReady();
+        r.steered = {};
+    }
+    r.atOutcome = outcome;
+}
+
+// A key for now (or a held one whose moment came): at an outcome screen it counts its player
+// ready, and the owner's waits for the others (ReleaseIfReady); otherwise it enters at the next
+// EnterPosted when its sender may press it.
 void PostIfAllowed(int seat, bool owner, const key_entry::Entry& entry) {
-    if (MayPress(seat, owner, entry)) key_entry::Post(entry);
+    auto& r = state.readiness;
+    const auto index = static_cast<std::size_t>(seat);
+    if (r.atOutcome) {
+        if (seat != 0) r.ready[index] = true;
+        if (MayPress(seat, owner, entry)) r.held.push_back(entry);
+        ReleaseIfReady();
+        return;
+    }
+    if (!MayPress(seat, owner, entry)) return;
+    if (seat != 0 && !entry.ctrlBreak && seats::IsSeatKey(seat, entry.key) &&
+        seats::ShowsArena(pc::machine.video))
+        r.steered[index] = true;
+    key_entry::Post(entry);
 }
 
 // One line from the server: net::RoomKeyLine's. The server checked the key; a line this room
@@ -225,6 +282,12 @@ void TakeInput() {
         }
         if (state.in.size() > 4096) state.in.clear();  // no line is that long
     }
+}
+
+// Takes in what came, and lets the owner's held keys go once the players are ready.
+void TakeInputAndRelease() {
+    TakeInput();
+    ReleaseIfReady();
 }
 
 // From here on the room is live: its entries go to the file after the ones it replayed, its bots
@@ -369,6 +432,7 @@ void AtMoment(Call call, const key_entry::Moment& moment) {
     if (state.fast) return;
     if (call == Call::Block || moment.call % net::kHashEvery == 0)
         state.out += net::HashLine(moment.call, net::HashVideo(pc::machine.video)) + "\n";
+    room::LookForOutcome(call == Call::Block);
     room::PostHeld(moment);
     room::TakeInput();
 }
@@ -395,7 +459,7 @@ void AwaitKeys() {
     room::AwaitInput(static_cast<int>(timeoutMs));
     if (state.atSent && state.at.call == key_entry::Now().call)
         key_entry::SetClock(state.at.clockMs + 1);
-    room::TakeInput();
+    room::TakeInputAndRelease();
 }
 
 // The room's program is the room's authority: it plays no stream and no recording.

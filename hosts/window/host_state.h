@@ -41,6 +41,7 @@ struct HostState {
     bool sdlUp = false;
     Uint32 frameEvent = 0;
     Uint32 gameEndedEvent = 0;
+    Uint32 lobbyEvent = 0;                 // the room's lobby changed
     std::atomic<bool> interrupted{false};  // SIGINT, SIGTERM or SIGHUP arrived
 
     desktop::LineLog tonesLog;  // --tones-log; written on the game thread only

@@ -22,6 +22,7 @@
 #include "hosts/window/gamepads.h"
 #include "hosts/window/host_state.h"
 #include "hosts/window/key_map.h"
+#include "hosts/window/lobby.h"
 #include "hosts/window/lost_report.h"
 #include "hosts/window/online.h"
 #include "hosts/window/options.h"
@@ -42,6 +43,7 @@
 #include "platform/devices/pc_keyboard.h"
 #include "recording/player.h"
 #include "recording/writer.h"
+#include "seats/arena_view.h"
 
 namespace {
 
@@ -80,7 +82,14 @@ struct Loop {
     Uint32 titleBackAt = 0;    // when the title notice goes, or 0
     std::string titleFigures;  // the round trip and the rollbacks the title says
     Uint32 noticeGoesAt = 0;   // when the notice over the picture goes, or 0
+    bool matchBegun = false;   // in a room: a match has shown, and the room's link has gone
 };
+
+std::string Capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 32);
+    return text;
+}
 
 // Starts the program over in place, from the state it began with (RunProgramInRoom's `start`).
 void StartOver(const moments::State& start) {
@@ -136,8 +145,8 @@ void RunGame() {
                          : rejoin                            ? window::HostState::Stop::Rejoin
                                                              : window::HostState::Stop::Lost);
         if (!stopped.restart && !rejoin)
-            window::WriteLostReport(pc::machine.video,
-                                    "The server went away: " + window::online::StopText() + ".");
+            window::WriteLostReport(pc::machine.video, Capitalised(window::online::StopWords()) +
+                                                           ": " + window::online::StopText() + ".");
     }
     window::PublishFrame(true);  // the last picture, a stop's report on it
     state.exitCode.store(code);
@@ -229,6 +238,8 @@ void HandleKey(window::Screen& screen, const SDL_KeyboardEvent& event, Loop& loo
         return;
     }
     if (loop.ended) return;
+    // In a room, F1 opens the lobby, which then takes the keyboard.
+    if (window::online::InRoom() && window::lobby::TakeKey(key)) return;
     // A replay takes no keys from the keyboard; Esc stops it.
     if (sessionKeys.replaying) {
         if (key.scancode == SDL_SCANCODE_ESCAPE) loop.quit = loop.replayStopped = true;
@@ -267,6 +278,8 @@ void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
             loop.quit = true;
     } else if (event.type == SDL_KEYDOWN) {
         HandleKey(screen, event.key, loop);
+    } else if (event.type == SDL_TEXTINPUT) {
+        window::lobby::TakeText(event.text.text);
     } else if (loop.ended || sessionKeys.replaying ? event.type >= SDL_CONTROLLERAXISMOTION &&
                                                          event.type <= SDL_CONTROLLERDEVICEREMAPPED
                                                    : window::HandleGamepadEvent(event, shown)) {
@@ -283,12 +296,22 @@ void HandleEvent(window::Screen& screen, const SDL_Event& event, Loop& loop) {
         // so after the room's server went away; a normal end and Ctrl-Break close at once.
         const auto stop = state.stop.load();
         if (stop == window::HostState::Stop::Lost)
-            SDL_SetWindowTitle(screen.window, (title + " - the server went away").c_str());
+            SDL_SetWindowTitle(screen.window,
+                               (title + " - " + window::online::StopWords()).c_str());
         if (loop.exitCode == 1 || loop.exitCode == 106 || stop == window::HostState::Stop::Lost)
             loop.holding = true;
         else
             loop.done = true;
     }
+}
+
+// The room's link until its first match, and the lobby while it is open, over the picture.
+void ShowLobby(window::Screen& screen, Loop& loop) {
+    const bool begun = loop.matchBegun || seats::ShowsArena(shown);
+    if (!window::lobby::TakeChanged() && begun == loop.matchBegun) return;
+    loop.matchBegun = begun;
+    window::SetTextBox(screen, screen.banner, window::lobby::BannerLines(begun));
+    window::SetTextBox(screen, screen.lobby, window::lobby::LobbyLines());
 }
 
 // Without a display SDL falls back to drivers that draw into memory; a window nobody can see is
@@ -373,6 +396,7 @@ Loop RunEventLoop(window::Screen& screen) {
             anyFrame = anyFrame || took;
             if (took) lastShown = now;  // after a quiet spell the next picture shows at once
         }
+        if (window::online::InRoom()) ShowLobby(screen, loop);
         if (anyFrame && (damage.any || screen.stale)) {
             window::ShowPicture(screen, shown, cursorOn, damage);
             damage.Clear();
@@ -392,6 +416,62 @@ std::string NoDisplayReason() {
     }
     if (std::getenv("WAYLAND_DISPLAY") != nullptr) return "cannot connect to the Wayland display";
     return "DISPLAY and WAYLAND_DISPLAY are not set";
+}
+
+// `text` in lines of at most `width` characters, broken at spaces.
+std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// A room that refused us is said in a window too, for a player who did not start the game from a
+// terminal: the sentence over a black picture until a key, a click or the window closing.
+void ShowRefusal(const std::string& sentence) {
+    const int standardError = window::SilenceStandardError();
+    const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
+    window::RestoreStandardError(standardError);
+    window::Screen screen;
+    std::string error;
+    if (!videoUp || !OnRealDisplay() || !window::OpenScreen(screen, error)) {
+        SDL_Quit();
+        return;  // standard error has said it
+    }
+    SDL_SetWindowTitle(screen.window, (std::string(kTitle) + " - the room refused").c_str());
+    std::vector<std::string> lines = {"The room cannot be joined:", ""};
+    for (const std::string& line : Wrap(sentence, 60))
+        lines.push_back(line);
+    lines.insert(lines.end(), {"", "Press a key to close."});
+    window::SetTextBox(screen, screen.lobby, lines);
+    static pc::Video black;
+    black.mode = pc::VideoMode::Graphics;
+    window::Damage none;
+    for (bool done = false; !done && !state.interrupted.load();) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100) != 0) {
+            if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN ||
+                (event.type == SDL_KEYDOWN && !IsModifier(event.key.keysym.scancode)))
+                done = true;
+            else if (event.type == SDL_WINDOWEVENT)
+                HandleWindowEvent(screen, event.window);
+        }
+        if (screen.stale) window::ShowPicture(screen, black, false, none);
+    }
+    window::CloseScreen(screen);
+    SDL_Quit();
 }
 
 // After the window closed, in a room: the recording made whole, and what the room's end means for
@@ -427,8 +507,8 @@ int EndOnline(int argc, char** argv, int code) {
         return net::kStatusMismatch;
     }
     if (stop == window::HostState::Stop::Lost)
-        std::fprintf(stderr, "brimvolt: the server went away: %s; the recording is kept\n",
-                     window::online::StopText().c_str());
+        std::fprintf(stderr, "brimvolt: %s: %s; the recording is kept\n",
+                     window::online::StopWords().c_str(), window::online::StopText().c_str());
     if (!window::online::Finish(stop == window::HostState::Stop::None)) {
         std::fprintf(stderr, "brimvolt: cannot write %s\n", options.record.c_str());
         code = kOutputFailedExitCode;
@@ -466,6 +546,7 @@ int main(int argc, char** argv) {
         int code = 0;
         if (!window::online::Start(options, roomTitle, error, code)) {
             std::fprintf(stderr, "brimvolt: %s\n", error.c_str());
+            if (window::online::Refused()) ShowRefusal(error);
             return code;
         }
         title = std::string(kTitle) + " - " + roomTitle;
@@ -493,9 +574,10 @@ int main(int argc, char** argv) {
     SDL_SetWindowTitle(screen.window, title.c_str());
     window::EndOnLostDisplay([] { FinishOutput(); });
     SDL_StopTextInput();  // keys are read as keys; no input method in between
-    const Uint32 events = SDL_RegisterEvents(2);
+    const Uint32 events = SDL_RegisterEvents(3);
     state.frameEvent = events;
     state.gameEndedEvent = events + 1;
+    state.lobbyEvent = events + 2;
     state.sdlUp = true;
     // Gamepads are extra seats: without them the keyboard still plays every cycle.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) window::SetUpGamepads(options.seats);

@@ -8,6 +8,8 @@
 
 #include "game/state.h"
 #include "hosts/common/precise_wait.h"
+#include "hosts/window/host_state.h"
+#include "hosts/window/lobby.h"
 #include "hosts/window/local_server.h"
 #include "moments/rollback.h"
 #include "moments/session.h"
@@ -19,6 +21,7 @@ namespace {
 
 bool active = false;
 bool watching = false;
+bool refusedHello = false;
 std::string joinedAddress;  // the room, as --join would name it: for a restart
 std::string seatToken;      // the seat's, for a restart
 std::chrono::steady_clock::time_point lastWaitEnd;
@@ -108,6 +111,11 @@ std::string AddressText(const net::Address& address) {
     return text + "/" + address.room;
 }
 
+// The page's link to the room, which every client also joins by.
+std::string LinkText(const net::Address& address) {
+    return "http://" + address.host + ":" + std::to_string(address.port) + "/" + address.room;
+}
+
 }  // namespace
 
 bool InRoom() {
@@ -126,6 +134,7 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
     }
     net::client::JoinOptions join;
     std::string shown;  // the address the title gives
+    std::string link;   // the one the lobby gives
     if (options.host) {
         const std::uint16_t port = options.port != 0 ? options.port : net::kDefaultPort;
         if (!EnsureLocalServer(port, error)) {
@@ -136,12 +145,13 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
         net::Address others = join.address;
         others.host = AddressOfThisMachine();
         // The page's link joins from a browser, the window and the headless runner alike.
-        shown =
-            "send http://" + others.host + ":" + std::to_string(others.port) + "/" + others.room;
-        std::fprintf(stderr, "brimvolt: the room's link for the others: %s\n", shown.c_str() + 5);
+        link = LinkText(others);
+        shown = "send " + link;
+        std::fprintf(stderr, "brimvolt: the room's link for the others: %s\n", link.c_str());
     } else {
         if (!net::ParseAddress(options.join, join.address, error)) return false;
         shown = AddressText(join.address);
+        link = LinkText(join.address);
     }
     join.role = options.watch       ? net::Role::Watch
                 : options.seat != 0 ? net::Role::Seat
@@ -154,9 +164,12 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
     join.token = options.token;
     join.lobby = [](const std::string& line) {
         std::fprintf(stderr, "brimvolt: lobby: %s\n", line.c_str());
+        lobby::Changed(state.lobbyEvent);
     };
+    lobby::SetUp(link, join.name);
     bool refused = false;
     if (!net::client::Join(join, error, &refused)) {
+        refusedHello = refused;
         exitCode = refused ? net::kStatusRefused : net::kStatusServerGone;
         StopLocalServer();
         return false;
@@ -184,6 +197,10 @@ bool Start(const Options& options, std::string& title, std::string& error, int& 
         join.address.host + ":" + std::to_string(join.address.port) + "/" + join.address.room;
     lastWaitEnd = precise_wait::Clock::now();
     return true;
+}
+
+bool Refused() {
+    return refusedHello;
 }
 
 bool FastForwarding(std::uint64_t clockMs) {
@@ -227,7 +244,12 @@ std::vector<std::string> RestartArguments(int argc, char** argv, bool counted) {
     return arguments;
 }
 
+std::string StopWords() {
+    return net::client::Refused() ? "the room stopped" : "the server went away";
+}
+
 std::string StopText() {
+    if (net::client::Refused()) return net::RefusalSentence(net::client::StateText());
     const std::string text = net::client::StateText();
     return text.empty() ? "the connection to the server broke" : text;
 }

@@ -21,6 +21,10 @@ bool InRoom();
 // `exitCode` for the process.
 bool Start(const Options& options, std::string& title, std::string& error, int& exitCode);
 
+// After a Start that failed: whether the server refused the hello (rather than the address being
+// bad or no server answering).
+bool Refused();
+
 // Any thread: a key pressed on this machine's keyboard or pads, for the server (in a room, where
 // key_entry::Press hands them). A spectator's keys go nowhere.
 void Post(const key_entry::Entry& entry);
@@ -53,8 +57,10 @@ std::vector<std::string> RestartArguments(int argc, char** argv, bool counted = 
 // Game thread: a picture of a wait was just shown (for --timing-log).
 void NoteFrame();
 
-// Why the stream stopped, for the player.
+// Why the stream stopped, for the player, and the words that begin the sentence: "the server
+// went away", or "the room stopped" when the server refused us (the room closed, ...).
 std::string StopText();
+std::string StopWords();
 
 // At the end: waits a little for the stream's end (if `wait`), so that the recording is whole,
 // closes the connection and ends the server --host started. False when the recording could not

@@ -111,12 +111,22 @@ bool Prepare(Screen& screen) {
     return true;
 }
 
-// The notice, over the picture.
+// The window's own boxes, over the picture: the banner, the lobby, the notice.
 void DrawNoticeOver(Screen& screen) {
+    const Rect& t = screen.target;
+    const SDL_Rect area{t.x, t.y, t.width, t.height};
+    DrawTextBox(screen.surface, area, screen.banner);
+    DrawTextBox(screen.surface, area, screen.lobby);
     screen.noticeBox = {0, 0, 0, 0};
     if (screen.notice.empty()) return;
-    const Rect& t = screen.target;
-    screen.noticeBox = DrawNotice(screen.surface, {t.x, t.y, t.width, t.height}, screen.notice);
+    screen.noticeBox = DrawNotice(screen.surface, area, screen.notice);
+}
+
+// The boxes a picture drawn over them hides.
+bool UnderChrome(const Screen& screen, const SDL_Rect& rect) {
+    return SDL_HasIntersection(&rect, &screen.noticeBox) ||
+           SDL_HasIntersection(&rect, &screen.banner.box) ||
+           SDL_HasIntersection(&rect, &screen.lobby.box);
 }
 
 void DrawAll(Screen& screen, const pc::Video& video, bool cursorOn) {
@@ -162,6 +172,8 @@ bool OpenScreen(Screen& screen, std::string& error) {
 }
 
 void CloseScreen(Screen& screen) {
+    ReleaseTextBox(screen.banner);
+    ReleaseTextBox(screen.lobby);
     if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
     screen = {};
 }
@@ -213,12 +225,12 @@ void ShowPicture(Screen& screen, const pc::Video& video, bool cursorOn, const Da
         y = end;
     }
     if (SDL_MUSTLOCK(screen.surface)) SDL_UnlockSurface(screen.surface);
-    // A picture drawn over the notice gets it back on top.
-    const SDL_Rect box = screen.noticeBox;
+    // A picture drawn over the window's boxes gets them back on top.
     if (std::any_of(rects.begin(), rects.end(),
-                    [&](const SDL_Rect& rect) { return SDL_HasIntersection(&rect, &box); })) {
+                    [&](const SDL_Rect& rect) { return UnderChrome(screen, rect); })) {
         DrawNoticeOver(screen);
-        rects.push_back(screen.noticeBox);
+        for (const SDL_Rect& box : {screen.noticeBox, screen.banner.box, screen.lobby.box})
+            if (box.w > 0 && box.h > 0) rects.push_back(box);
     }
     if (rects.size() > static_cast<std::size_t>(kMaxRects))
         SDL_UpdateWindowSurface(screen.window);
@@ -248,6 +260,12 @@ void ToggleFullscreen(Screen& screen) {
     SDL_SetWindowFullscreen(screen.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
     SurfaceChanged(screen);
+}
+
+void SetTextBox(Screen& screen, TextBox& box, const std::vector<std::string>& lines) {
+    if (box.lines == lines) return;
+    box.lines = lines;
+    screen.stale = true;  // drawn, or taken away, with the whole picture
 }
 
 void SetNotice(Screen& screen, const std::string& text) {

@@ -12,6 +12,7 @@
 
 #include "hosts/window/damage.h"
 #include "hosts/window/picture_rect.h"
+#include "hosts/window/text_box.h"
 #include "platform/devices/scanout.h"
 
 namespace window {
@@ -28,6 +29,9 @@ struct Screen {
     bool stale = true;               // the surface needs everything drawn again
     std::string notice;              // shown over the picture while not empty (see notice.h)
     SDL_Rect noticeBox{0, 0, 0, 0};  // where it was drawn
+    // In a room: its link at the bottom until its first match, and the lobby while it is open.
+    TextBox banner = TextBoxAt(TextBox::Place::Bottom);
+    TextBox lobby = TextBoxAt(TextBox::Place::Middle);
 };
 
 // Opens the window; on failure returns false with the reason in `error`.
@@ -53,5 +57,9 @@ void ToggleFullscreen(Screen& screen);
 
 // Shows `text` over the picture from the next ShowPicture on; an empty text takes it away.
 void SetNotice(Screen& screen, const std::string& text);
+
+// Shows `lines` in `box` (the screen's banner or lobby) from the next ShowPicture on; no lines
+// take it away.
+void SetTextBox(Screen& screen, TextBox& box, const std::vector<std::string>& lines);
 
 }  // namespace window

@@ -388,6 +388,14 @@ async function LobbyByLink(browser) {
       seen.every((l) => l.presence.seats[0] === names[0] && l.presence.seats[1] === names[1] &&
         l.presence.owner === names[0] && l.link === link) && seen[0].owner && !seen[1].owner,
       JSON.stringify(seen));
+    // At the delay prompt the guest is told who answers it; the owner, how to.
+    const told = await second.waitForFunction((owner) =>
+      document.getElementById("quick").textContent.includes(`room ${owner} answers the prompts`),
+    names[0], { timeout: 5000 }).then(() => true, () => false);
+    const ownerWords = await first.evaluate(() => document.getElementById("quick").textContent);
+    Check("lobby: a guest at the delay prompt is told the owner answers it, the owner how to",
+      told && ownerWords.startsWith("Type the delay"), JSON.stringify([await second.evaluate(
+        () => document.getElementById("quick").textContent), ownerWords]));
     await second.fill("#lobby-input", "hello  den");
     await second.press("#lobby-input", "Enter");
     const heard = await first.waitForFunction((name) => brimvoltOnline.lobby().chat.some(

@@ -12,6 +12,8 @@ fail() {
     failures=$((failures + 1))
 }
 printf 'type 0\nkey Enter\nwait 100\nshot help\n' >"$work/ok.keys"
+printf 'wait 100\nsay hello\n' >"$work/say.keys"
+printf 'free 7\n' >"$work/free.keys"
 
 # ARGUMENTS (one a field, split on ';')|WHAT STANDARD ERROR STARTS WITH
 while IFS='|' read -r args message; do
@@ -39,6 +41,8 @@ done <<TABLE
 --keys;$work/ok.keys;--record;;--out;$work/out|--record needs a file name
 --keys;$work/ok.keys;--final-shot;;--out;$work/out|--final-shot needs a file name
 --out;;--keys;$work/ok.keys|--out needs a file name
+--keys;$work/say.keys;--out;$work/out|$work/say.keys:2: say, free and owner go with --join
+--join;127.0.0.1:1/r;--keys;$work/free.keys;--out;$work/out|$work/free.keys:1: /free takes a cycle, 1 to 4
 TABLE
 
 # --help and --version answer wherever an option may stand, after options with a value or none.

@@ -28,6 +28,9 @@ TEST(HeadlessScript, RefusesBadLinesByNumber) {
         {"shot a/b", 1},
         {"type x\nshot", 2},
         {"wait 18446744073709551615\nwait 1", 2},
+        {"say", 1},
+        {"type x\nfree  ", 2},
+        {"owner", 1},
     };
     for (const Case& c : cases) {
         headless::Script script;
@@ -36,6 +39,21 @@ TEST(HeadlessScript, RefusesBadLinesByNumber) {
         EXPECT_EQ(error.line, c.line) << c.script;
         EXPECT_FALSE(error.message.empty());
     }
+}
+
+// The lobby's lines are kept as a player types them in the window, for the room's client to check.
+TEST(HeadlessScript, LobbyLinesAreTypedAsInTheWindow) {
+    headless::Script script;
+    headless::ScriptError error;
+    ASSERT_TRUE(headless::ParseScript("say  hi there\nwait 7\nfree 2\nowner bo\n", script, error));
+    ASSERT_EQ(script.events.size(), 3u);
+    EXPECT_EQ(script.events[0].roomLine, " hi there");
+    EXPECT_EQ(script.events[1].roomLine, "/free 2");
+    EXPECT_EQ(script.events[2].roomLine, "/owner bo");
+    EXPECT_EQ(script.events[2].timeMs, 7u);
+    EXPECT_EQ(script.events[2].line, 4);
+    for (const headless::ScriptEvent& event : script.events)
+        EXPECT_EQ(event.kind, Kind::Room);
 }
 
 TEST(HeadlessScript, TypesAsOnAUsKeyboardAtTheScriptsTime) {

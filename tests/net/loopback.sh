@@ -4,7 +4,8 @@
 # in the first match and comes back with its seat's token (its name alone is refused the seat).
 # Every client ends with the room's exit code, its final picture and its recording byte for byte.
 # The lobby: each change of who is there comes to everyone as `presence`, a chat line to everyone
-# with its sender's name; a link without a seat takes the lowest free cycle, or watches. Beside it: a version and a build mismatch
+# with its sender's name; a link without a seat takes the lowest free cycle, or watches; the owner
+# frees a cycle and hands the room over, by message and by brimvolt-headless's script lines. Beside it: a version and a build mismatch
 # refused, a taken seat refused, a flood, an oversized and a malformed message each closing only
 # their own connection, a room with nobody left ending, and SIGTERM ending the server with every
 # recording whole and its clients told.
@@ -181,6 +182,52 @@ for want in "presence amy 0 amy bea - -" "presence amy 1 amy - - -" "presence be
 done
 grep -q "freed cycle 1" "$work/server.log" && fail "a guest freed the owner's cycle"
 grep -q "handed the room to bea" "$work/server.log" || fail "the owner did not hand the room over"
+
+# The same from brimvolt-headless: its script's lines chat, free a cycle and hand the room over.
+printf 'wait 1500\nsay hello all\nwait 500\nfree 2\nwait 500\nowner bo\nwait 1500\n' >"$work/cyd.keys"
+printf 'wait 300\nsay hi\nwait 500\nfree 1\n' >"$work/bo.keys"
+"$headless" --join "$addr/lines" --name cyd --keys "$work/cyd.keys" --max-ms 5000 \
+    >/dev/null 2>"$work/cyd.err" &
+cyd=$!
+ns_track $cyd
+ns_wait_log "room lines: made by cyd" || fail "cyd's room was not made"
+"$headless" --join "$addr/lines" --name bo --keys "$work/bo.keys" --max-ms 5000 >/dev/null \
+    2>"$work/bo.err"
+wait "$cyd"
+grep -q "^headless: lobby: cyd: hello all$" "$work/bo.err" &&
+    grep -q "^headless: lobby: bo: hi$" "$work/cyd.err" || fail "the chat did not go round: $(cat "$work/bo.err")"
+grep -q "room lines: .*cyd.* freed cycle 2 of bo" "$work/server.log" || fail "cyd did not free bo's cycle"
+grep -q "room lines: .*cyd.* handed the room to .*bo" "$work/server.log" || fail "cyd did not hand the room to bo"
+grep -q "freed cycle 1" "$work/server.log" && fail "a guest's script freed the owner's cycle"
+grep -q "^headless: lobby: bo owns the room$" "$work/cyd.err" || fail "cyd did not hear bo owns the room"
+
+# Ready before the next match: at the outcome screen the owner's key waits for the players who
+# steered in the match to press a key too (theirs go no further), or three seconds. The owner
+# answers once the guest is in; the two cycles turn at 2.2 s and crash by 3.8 s at the latest (into
+# the walls; sooner into each other), so the outcome shows from between 2.2 and 3.8 s; the owner
+# presses Enter at 4.1 s, and the guest, in the room that is ready, a key at 4.5 s.
+printf 'wait 1500\ntype 5\nkey Enter\nwait 400\ntype 2\nkey Enter\nwait 300\nkey s\nwait 1900\nkey Enter\nwait 1000\ntype 5\nkey Enter\nwait 500\nkey x\n' \
+    >"$work/ready-owner.keys"
+for room in unready ready; do
+    guest='wait 2200\nkey 4\n'
+    [[ $room == ready ]] && guest+='wait 2300\nkey Space\n'
+    printf "$guest" >"$work/$room-guest.keys"
+    "$headless" --join "$addr/$room" --name "o$room" --keys "$work/ready-owner.keys" --max-ms 15000 \
+        >/dev/null 2>"$work/$room-owner.err" &
+    owner=$!
+    ns_track $owner
+    ns_wait_log "room $room: made by o$room" || fail "the $room room was not made"
+    "$headless" --join "$addr/$room" --name "g$room" --keys "$work/$room-guest.keys" --max-ms 15000 \
+        >/dev/null 2>&1
+    wait "$owner"
+    grep -q " keyboard:2 0534$" "$(ns_room_file "$room")" || fail "the $room room's guest did not steer in its match"
+done
+outcome_left() { awk '$4 == "keyboard:1" && $5 == "1C0D" { if (++n == 3) print $3 }' "$(ns_room_file "$1")"; }
+left=$(outcome_left unready)
+[[ -n $left ]] && ((left >= 5200)) || fail "the owner's key left the outcome at ${left:-never}, before the players' three seconds"
+left=$(outcome_left ready)
+[[ -n $left ]] && ((left >= 4450 && left < 5200)) || fail "the owner's key left the outcome at ${left:-never}, not as the player pressed at 4.5 s"
+grep -q "keyboard:2 3920" "$(ns_room_file ready)" && fail "the player's key at the outcome entered"
 
 # A page that is none says in words what a room's address is.
 exec 3<>"/dev/tcp/127.0.0.1/$NS_PORT"

@@ -73,6 +73,35 @@ TEST(RoomClient, DefaultNamesAreEveryClientsOwnAndFitTheLimit) {
               room::DefaultName("sam", net::Role::Seat, 1, 1));
 }
 
+// What a player types in a lobby: a chat line, or the owner's two commands; the rest is said why.
+TEST(RoomClient, TypedLobbyLinesAreChatOrTheOwnersCommands) {
+    struct Case {
+        std::string typed;
+        std::string line;  // "": refused
+    };
+    const Case cases[] = {
+        {"hello all", "chat hello all"},
+        {"  spaced  ", "chat spaced"},
+        {"/free 2", "free 2"},
+        {"/owner ben-2", "owner ben-2"},
+        {"", ""},
+        {"   ", ""},
+        {"/free 5", ""},
+        {"/free", ""},
+        {"/owner no.name", ""},
+        {"/kick ben", ""},
+        {std::string(net::kMaxChatLength, 'x'), "chat " + std::string(net::kMaxChatLength, 'x')},
+        {std::string(net::kMaxChatLength + 1, 'x'), ""},
+        {"bell\a", ""},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const auto line = room::TypedLine(c.typed, why);
+        EXPECT_EQ(line.value_or(""), c.line) << c.typed;
+        EXPECT_EQ(why.empty(), line.has_value()) << c.typed << ": " << why;
+    }
+}
+
 TEST(RoomClient, KeysPressedHereGoToTheRoomUnlessWatching) {
     Joined("seat:1");
     key_entry::Press({.key = {0x31, 0x02}});

@@ -5,7 +5,9 @@
 # code, final picture, recording); the server outlives the window while another room on it plays. A window whose server goes
 # away says so in the window and on standard error, keeps its recording and exits with 11 after
 # a key, or, when the server comes back, joins its room again by itself; one that cannot reach a
-# server, or start one, says so without opening a window.
+# server, or start one, says so without opening a window. In a room the window shows the link over
+# the picture and, with F1, the lobby, where the owner chats and frees a cycle; a refused window
+# says why in a window.
 #   online.sh GAME HEADLESS SERVER     (run in the folder with the data files)
 set -u
 game=$(realpath "$1") headless=$(realpath "$2") server=$(realpath "$3")
@@ -37,7 +39,15 @@ await_lines() {
     return 1
 }
 
-# --- --host: a session against a bot, watched.
+# Pixels of the boxes' own colour in the window's picture.
+box_pixels() {
+    xs_capture "$XS_WORK/box.png" "$1" || return 1
+    "$XS_CONVERT" "$XS_WORK/box.png" -fill white -opaque '#303038' -fill black +opaque white \
+        -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# --- --host: a session against a bot, watched; the room's link shows over the picture until the
+# match begins.
 port=$(free_port) || exit 1
 state="$XS_WORK/state"
 XDG_STATE_HOME="$state" xs_start_game "$game" --host --port "$port" --seat 1 --bot 2:hard \
@@ -63,10 +73,15 @@ if xs_wait_window; then
     xs_answer 5
     await_lines "$rooms" ' keyboard:1 ' 2 10 || fail "the delay did not reach the room"
     sleep 0.5
+    at_menu=$(box_pixels 640x480)
+    ((at_menu > 2000)) || fail "the room's link is not over the menu (${at_menu} pixels of its box)"
     xs_answer 2
     # Cycle 1 runs into the wall; the bot wins; the outcome waits for a key.
     await_lines "$rooms" ' keyboard:1 ' 4 10 || fail "the menu answer did not reach the room"
-    sleep 8
+    sleep 1
+    in_match=$(box_pixels 640x480)
+    ((in_match == 0)) || fail "the room's link stays over the match (${in_match} pixels of its box)"
+    sleep 7
     xs_key Return
     await_lines "$rooms" ' keyboard:1 ' 5 10 || fail "the outcome was not left"
     sleep 0.5
@@ -97,6 +112,69 @@ if xs_wait_window; then
 else
     fail "--host: no window: $(cat "$XS_WORK/game.err")"
 fi
+
+# --- The lobby: the room's link over the picture until the first match; F1 opens the lobby, where
+# the owner chats and frees a cycle by typing; the program's picture is never drawn on. A window
+# the room refuses says why in a window, and ends with 10 after a key.
+port=$(free_port) || exit 1
+XDG_STATE_HOME="$state" xs_start_game "$game" --host --port "$port" --name ana \
+    --final-shot "$XS_WORK/lobby-ana.png"
+if xs_wait_window; then
+    title=$(xdotool getwindowname "$XS_WINDOW")
+    code=${title##*/}
+    sleep 1
+    banner=$(box_pixels 640x400)
+    ((banner > 2000)) || fail "no link over the picture (${banner} pixels of its box)"
+    printf 'wait 1000\nsay hi ana\n' >"$XS_WORK/ben.keys"
+    "$headless" --join "http://127.0.0.1:$port/$code" --name ben --keys "$XS_WORK/ben.keys" \
+        --max-ms 8000 --final-shot "$XS_WORK/lobby-ben.png" >/dev/null 2>"$XS_WORK/ben.log" &
+    ben=$!
+    pids+=("$ben")
+    await_lines "$XS_WORK/game.err" "lobby: ben: hi ana" 1 10 || fail "the window did not hear ben"
+    xs_key F1
+    sleep 0.5
+    lobby=$(box_pixels 640x400)
+    ((lobby > banner * 3)) || fail "F1 did not open the lobby (${lobby} pixels of boxes)"
+    xs_type "hello ben"
+    xs_key Return
+    await_lines "$XS_WORK/ben.log" "lobby: ana: hello ben" 1 10 || fail "ben did not hear ana's chat"
+    xs_type "/free 2"
+    xs_key Return
+    await_lines "$XS_WORK/ben.log" "lobby: cycle 2: free" 1 10 || fail "ana's /free 2 did not free ben's cycle"
+    xs_key F1
+    sleep 0.5
+    [[ $(box_pixels 640x400) -lt $lobby ]] || fail "F1 did not close the lobby"
+    # Typed in the lobby, the keys went to the room as chat, not to the program.
+    grep -q ' keyboard:1 ' $state/brimvolt/rooms/$code-*.rec && fail "the lobby's keys reached the program"
+    wait "$ben"
+    kill -TERM "$XS_GAME_PID"
+    xs_wait_exit 10
+    # The window's last picture is the program's alone, with no box on it: ben's, a spectator's.
+    [[ $(xs_diff "$XS_WORK/lobby-ana.png" "$XS_WORK/lobby-ben.png") == 0 ]] ||
+        fail "the window's picture is not the room's"
+    grep -q "differs" "$XS_WORK/game.err" && fail "the picture differed from the room's"
+else
+    fail "lobby: no window: $(cat "$XS_WORK/game.err")"
+fi
+"$headless" --join "127.0.0.1:$port/held" --seat 1 --name cy --keys /dev/null --max-ms 10000 \
+    >/dev/null 2>"$XS_WORK/cy.log" &
+cy=$!
+pids+=("$cy")
+await_lines "$XS_WORK/cy.log" "in room held" 1 10 || fail "cy did not hold cycle 1: $(cat "$XS_WORK/cy.log")"
+xs_start_game "$game" --join "127.0.0.1:$port/held" --seat 1 --name di
+if xs_wait_window; then
+    [[ $(xdotool getwindowname "$XS_WINDOW") == "BrimVOLT - the room refused" ]] ||
+        fail "the refused window's title is '$(xdotool getwindowname "$XS_WINDOW")'"
+    refusal=$(box_pixels 640x480)
+    ((refusal > 2000)) || fail "the refused window shows no reason (${refusal} pixels of its box)"
+    xs_key Return
+    xs_wait_exit 10 || fail "the refused window did not close on a key"
+    [[ $XS_GAME_CODE == 10 ]] || fail "a refused window: exit ${XS_GAME_CODE:-nothing}, not 10"
+    grep -q 'the server refused (seat): ' "$XS_WORK/game.err" || fail "the refusal was not said: $(cat "$XS_WORK/game.err")"
+else
+    fail "a refused window: no window: $(cat "$XS_WORK/game.err")"
+fi
+kill -TERM "$cy" 2>/dev/null
 
 # --- The server goes away.
 port=$(free_port) || exit 1

@@ -45,6 +45,10 @@
       startTitle: "Start", playNow: "Play", playComputer: "Play against the computer",
       playOnline: "Play online",
       quickPrompt: "Type the delay and press Enter: milliseconds a tick, 10 to 20 is good.",
+      quickGuest: "In this room {name} answers the prompts, and your keys wait for the match: " +
+        "then they steer your cycle.",
+      quickGuestNoOwner: "Nobody owns this room yet: the prompts wait for its owner.",
+      quickWatchingRoom: "You watch this room; {name} answers its prompts.",
       quickPromptTouch: "Choose the delay (milliseconds a tick), or type it and press ⏎.",
       quickMenu: "Type the number of players (2, 3 or 4) and press Enter; 5 leaves the game.",
       quickMatch: "Steer with your keys (the table below); the last cycle running wins.",
@@ -127,6 +131,10 @@
       startLead: "Guie a sua moto, deixe um rasto, resista mais que os outros. Dois a quatro " +
         "jogadores num teclado.",
       quickPrompt: "Escreva o atraso e carregue em Enter: milissegundos por passo, 10 a 20 é bom.",
+      quickGuest: "Nesta sala quem responde às perguntas é {name}; as suas teclas esperam pela " +
+        "partida: então guiam a sua moto.",
+      quickGuestNoOwner: "Esta sala ainda não tem dono: as perguntas esperam por ele.",
+      quickWatchingRoom: "Você assiste a esta sala; quem responde às perguntas é {name}.",
       quickPromptTouch: "Escolha o atraso (milissegundos por passo), ou escreva-o e toque em ⏎.",
       quickMenu: "Escreva o número de jogadores (2, 3 ou 4) e carregue em Enter; 5 sai do jogo.",
       quickMatch: "Guie com as suas teclas (a tabela abaixo); ganha a última moto em pé.",

@@ -205,6 +205,7 @@ window.brimvoltOnline = (() => {
       if (lobby.chat.length > 20) lobby.chat.shift();
     }
     Render();
+    window.dispatchEvent(new Event("brimvolt-lobby"));  // the words under the screen follow it
   }
 
   function Address(server, room) {

@@ -35,19 +35,33 @@
     return focused && focused !== canvas && focused !== document.body && focused.id !== "start-play";
   }
 
+  // In a room only its owner answers the prompts: a guest is told who does, not how.
+  function GuestOf() {
+    const online = window.brimvoltOnline;
+    const lobby = online && online.room() && online.lobby();
+    if (!lobby || !lobby.presence || lobby.owner) return null;
+    return { owner: lobby.presence.owner, watching: lobby.seat === 0 };
+  }
+
   function Words() {
     const away = !touch() && AwayFromGame() && ["prompt", "menu", "match", "outcome"].includes(state);
+    const guest = ["prompt", "menu", "outcome"].includes(state) ? GuestOf() : null;
+    const owner = guest ? guest.owner : null;
     const key = away ? "quickFocus"
+      : guest ? (owner === "-" ? "quickGuestNoOwner"
+        : guest.watching ? "quickWatchingRoom" : "quickGuest")
       : state === "prompt" && touch() ? "quickPromptTouch"
       : state === "end" && brimvolt.running() ? "quickFarewell"  // the farewell waits for a key
       : { loading: "quickLoading", prompt: "quickPrompt", menu: "quickMenu", match: "quickMatch",
           outcome: "quickOutcome", end: "quickEnd" }[state];
-    if (key && quick.dataset.i18n !== key) {
+    const shown = key + (owner !== null ? ":" + owner : "");
+    if (key && quick.dataset.shown !== shown) {
       quick.dataset.i18n = key;
-      quick.textContent = t(key);
+      quick.dataset.shown = shown;
+      quick.textContent = t(key, { name: owner });
     }
     // The delay's usual answers, on a touch screen, until something is typed at the prompt.
-    choices.hidden = !(state === "prompt" && touch() && brimvolt.keys.length === 0);
+    choices.hidden = !(state === "prompt" && touch() && brimvolt.keys.length === 0 && owner === null);
   }
 
   function Update() {
@@ -69,6 +83,7 @@
     }, kStateWaitMs);
   }
   brimvolt.on("present", UpdateSoon);
+  window.addEventListener("brimvolt-lobby", UpdateSoon);
   brimvolt.on("keyEntered", (entry) => {
     if (!entry.bySeat) HideStart();  // a player typing at the game has found the way in
     UpdateSoon();
