@@ -406,6 +406,10 @@ void StartOverInPlace() {
     WithClient([] { room_client::StartOverInPlace(); });
 }
 
+bool Ahead() {
+    return WithClient([] { return room_client::Ahead(); });
+}
+
 run_ahead::Figures AheadFigures() {
     return WithClient([] { return room_client::AheadFigures(); });
 }

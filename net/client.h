@@ -66,6 +66,7 @@ void InstallSource(bool runAhead = false);
 std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld);
 void AfterLoad(const key_entry::Place& place);
 run_ahead::Figures AheadFigures();
+bool Ahead();
 // At the block for a key after a match, which begins at `next`: waits until room_client's
 // EndOfMatch knows, and gives the moment to go back before, if any.
 std::optional<key_entry::Moment> NewsOfMatch(const key_entry::Moment& next);

@@ -61,11 +61,12 @@ void AtTick(std::uint64_t tick) {
         std::fprintf(timingLog, "rollback %lld %llu\n", Microseconds(),
                      static_cast<unsigned long long>(done.ticksRerun - logged.ticksRerun));
     logged = done;
+    const bool wasAhead = net::client::Ahead();
     if (const auto news = net::client::AtTick(tick, done.tooOld)) moments::rollback::Request(*news);
     NoteFigures();
-    if (tick != 0) return;
-    // The match ended here: before its outcome shows, the room's end of it must be known. News
-    // of the match takes the program back into it (RunProgramInRoom catches this).
+    if (tick != 0 || !wasAhead) return;
+    // A match that ran ahead ended here: before its outcome shows, the room's end of it must be
+    // known. News of the match takes the program back into it (RunProgramInRoom catches this).
     const key_entry::Moment now = key_entry::Now();
     const auto start = std::chrono::steady_clock::now();
     if (const auto at = net::client::NewsOfMatch({.clockMs = now.clockMs, .call = now.call + 1})) {
