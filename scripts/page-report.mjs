@@ -207,15 +207,16 @@ function DelayingProxy(port, delayMs) {
 }
 
 let roomCount = 0;
+const kRoomMatchMs = 3000;  // real time a match in a room is measured for
 async function RoomMatch(browser, port, roundTripMs, ahead, slowdown) {
-  const name = `in a room with a hard bot, round trip ${roundTripMs} ms, ` +
+  const name = `in a room beside three hard bots, round trip ${roundTripMs} ms, ` +
     `${ahead ? "running ahead" : "following the stream"}, ${slowdown}x slowdown`;
   const context = await browser.newContext();
   const page = await context.newPage();
   try {
     const room = `Report${++roomCount}`;
-    await page.goto(`http://127.0.0.1:${port}/${room}?seat=1&bot=2:hard&name=report` +
-      (ahead ? "" : "&run-ahead=off"));
+    await page.goto(`http://127.0.0.1:${port}/${room}?seat=1&bot=2:hard&bot=3:hard&bot=4:hard` +
+      `&name=report${ahead ? "" : "&run-ahead=off"}`);
     // In a room the program's blocks follow the room's: the prompt is up once it shows.
     await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
       null, { timeout: 20000 });
@@ -228,40 +229,40 @@ async function RoomMatch(browser, port, roundTripMs, ahead, slowdown) {
     await page.keyboard.type("10");
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => brimvolt.keys.length >= 3, null, { timeout: 10000 });
-    await page.keyboard.type("2");
+    await page.keyboard.type("4");
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => !brimvolt.textMode, null, { timeout: 10000 });
-    const tones = await page.evaluate(() => brimvolt.speaker.length);
+    const session = await page.evaluate(() => brimvolt.session);
     const busyBefore = await taskSeconds();
-    const aheadBefore = await page.evaluate(() => brimvolt.ahead);
     const start = Date.now();
-    // The player turns now and then, so that the match lasts.
-    for (const key of ["KeyS", "KeyA", "KeyW", "KeyD"]) {
-      await page.waitForTimeout(kMatchMs / 4);
-      await page.keyboard.press(key);
-    }
+    // Cycle 1 starts at the bottom going up: it turns left halfway, so that the match lasts.
+    await page.waitForTimeout(kRoomMatchMs / 2);
+    await page.keyboard.press("KeyS");
+    await page.waitForTimeout(kRoomMatchMs / 2);
     const busy = (await taskSeconds()) - busyBefore;
     const realSeconds = (Date.now() - start) / 1000;
-    const { after, ended } = await page.evaluate((n) => ({ after: brimvolt.ahead,
-      ended: brimvolt.speaker.length > n }), tones);
+    const { log, again } = await page.evaluate((n) => ({
+      log: brimvolt.aheadLog.filter((f) => f.session === n), again: brimvolt.session !== n }),
+    session);
     let costs = "";
     if (ahead) {
-      if (!after || !(after.roundTripMs > 0)) {
-        Missing(name, "the page gave no figures of running ahead");
+      const first = log.find((f) => f.roundTripMs > 0), last = log.at(-1);
+      if (!first || first === last) {
+        Missing(name, "the page gave too few figures of running ahead");
         return;
       }
-      const was = aheadBefore || { rollbacks: 0, ticksRerun: 0, measured: 0, rollbackMs: 0 };
-      const rollbacks = after.rollbacks - was.rollbacks;
-      const measured = after.measured - was.measured;
-      costs = `; round trip ${after.roundTripMs.toFixed(0)} ms, ${rollbacks} rollbacks ` +
-        `(${(rollbacks / realSeconds).toFixed(1)}/s), ` +
-        `${((after.ticksRerun - was.ticksRerun) / Math.max(1, rollbacks)).toFixed(1)} ticks ` +
-        `re-run each, a rollback ${((after.rollbackMs - was.rollbackMs) / Math.max(1, measured))
-          .toFixed(3)} ms on average (longest in the session ${after.longestRollbackMs.toFixed(3)} ` +
-        `ms), a tick's save ${(1000 * after.saveMs / Math.max(1, after.saves)).toFixed(1)} \u00b5s`;
+      const seconds = (last.ms - first.ms) / 1000;
+      const rollbacks = last.rollbacks - first.rollbacks;
+      costs = `; round trip ${last.roundTripMs.toFixed(0)} ms, ` +
+        `${(rollbacks / seconds).toFixed(1)} rollbacks/s, ` +
+        `${((last.ticksRerun - first.ticksRerun) / Math.max(1, rollbacks)).toFixed(1)} ticks ` +
+        `re-run each, a rollback (load and re-run) ${((last.rollbackMs - first.rollbackMs) /
+          Math.max(1, last.measured - first.measured)).toFixed(3)} ms on average (longest ` +
+        `${last.longestRollbackMs.toFixed(3)} ms), a tick's save ` +
+        `${(1000 * last.saveMs / Math.max(1, last.saves)).toFixed(1)} \u00b5s`;
     }
-    console.log(`  ${name}: main thread ${(100 * busy / realSeconds).toFixed(1)} % busy` +
-      `${costs}${ended ? " (the match ended within the span)" : ""}`);
+    console.log(`  ${name}: main thread ${(100 * busy / realSeconds).toFixed(1)} % busy${costs}` +
+      `${again ? " (the page started afresh within the span, news too late to go back for)" : ""}`);
   } catch (error) {
     Missing(name, error.message.split("\n")[0]);
   } finally {

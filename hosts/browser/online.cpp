@@ -123,8 +123,8 @@ void TellEntries() {
 
 // The rollback's hooks. At each tick's start the news goes to it; after it went back, the room's
 // client follows the timeline's place. Once a second the page hears the figures.
-void NoteFigures(double now) {
-    if (now - figures.since < kFiguresEveryMs) return;
+void NoteFigures(double now, bool anyway = false) {
+    if (now - figures.since < kFiguresEveryMs && !anyway) return;
     const moments::rollback::Counts counts = moments::rollback::Done();
     const net::run_ahead::Figures ahead = room::AheadFigures();
     const double seconds = figures.since > 0 ? (now - figures.since) / 1000 : 0;
@@ -332,6 +332,7 @@ void StartOver() {
     // The page's program cannot unwind to start again in place: the page starts it afresh, which
     // joins again (the seat's token keeps the cycle) and catches up with the room, and that is no
     // disagreement to count.
+    NoteFigures(emscripten_get_now(), true);  // this program's last
     emscripten_websocket_close(link.socket, 1000, "");
     page_start_again(room::kMostRestarts, 0);
 }
