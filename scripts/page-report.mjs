@@ -5,11 +5,18 @@
 // match is measured for a few seconds. A figure that cannot be measured is said so, and the
 // script then exits 1.
 //
-//   node scripts/page-report.mjs     (after scripts/build-web.sh and, once,
-//                                     npm ci in tests/browser, which holds playwright-core)
-import { execFileSync } from "node:child_process";
+// With --room, the page in a room of a loopback brimvolt-server instead (build/bin), seated on
+// cycle 1 beside a hard computer player, through a proxy that delays each way by half a round
+// trip: the main thread's busy share in the match running ahead and, for comparison, only
+// following the stream (?run-ahead=off), and what running ahead costs there (the rollbacks, the
+// ticks re-run, a rollback's time and a tick's save, as the page measures them).
+//
+//   node scripts/page-report.mjs [--room]   (after scripts/build-web.sh and, once,
+//                                            npm ci in tests/browser, which holds playwright-core)
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
+import net from "node:net";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
@@ -165,7 +172,130 @@ async function Match(browser, base, seating, slowdown) {
   }
 }
 
+// --- In a room: the server, and a proxy that delays what passes it by `delayMs` each way.
+const kRoundTrips = [0, 80];
+function StartRoomServer(roomsDir) {
+  const bin = path.join(root, "build/bin");
+  const child = spawn(path.join(bin, "brimvolt-server"), ["--listen", "127.0.0.1:0",
+    "--rooms-dir", roomsDir, "--site", site, "--empty-timeout", "5",
+    "--max-connections-per-address", "0", "--max-rooms-per-address", "0",
+    "--rooms-per-minute", "0", "--max-bot-rooms-per-address", "0"],
+  { cwd: bin, stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  return new Promise((resolve, reject) => {
+    child.stderr.on("data", (chunk) => {
+      log += chunk;
+      const match = /listening on 127\.0\.0\.1:(\d+)/.exec(log);
+      if (match) resolve({ child, port: Number(match[1]) });
+    });
+    child.once("exit", (code) => reject(new Error(`brimvolt-server exited with ${code}: ${log}`)));
+  });
+}
+
+function DelayingProxy(port, delayMs) {
+  const proxy = net.createServer((near) => {
+    const far = net.connect(port, "127.0.0.1");
+    const pass = (from, to) => {
+      from.on("data", (chunk) => setTimeout(() => to.writable && to.write(chunk), delayMs));
+      from.on("end", () => setTimeout(() => to.end(), delayMs));
+      from.on("error", () => to.destroy());
+    };
+    pass(near, far);
+    pass(far, near);
+  });
+  return new Promise((resolve) => proxy.listen(0, "127.0.0.1", () => resolve(proxy)));
+}
+
+let roomCount = 0;
+const kRoomMatchMs = 3000;  // real time a match in a room is measured for
+async function RoomMatch(browser, port, roundTripMs, ahead, slowdown) {
+  const name = `in a room beside three hard bots, round trip ${roundTripMs} ms, ` +
+    `${ahead ? "running ahead" : "following the stream"}, ${slowdown}x slowdown`;
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    const room = `Report${++roomCount}`;
+    await page.goto(`http://127.0.0.1:${port}/${room}?seat=1&bot=2:hard&bot=3:hard&bot=4:hard` +
+      `&name=report${ahead ? "" : "&run-ahead=off"}`);
+    // In a room the program's blocks follow the room's: the prompt is up once it shows.
+    await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
+      null, { timeout: 20000 });
+    await page.waitForTimeout(300);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: slowdown });
+    await cdp.send("Performance.enable");
+    const taskSeconds = async () => (await cdp.send("Performance.getMetrics")).metrics
+      .find((m) => m.name === "TaskDuration").value;
+    await page.keyboard.type("10");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => brimvolt.keys.length >= 3, null, { timeout: 10000 });
+    await page.keyboard.type("4");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !brimvolt.textMode, null, { timeout: 10000 });
+    const session = await page.evaluate(() => brimvolt.session);
+    const busyBefore = await taskSeconds();
+    const start = Date.now();
+    // Cycle 1 starts at the bottom going up: it turns left halfway, so that the match lasts.
+    await page.waitForTimeout(kRoomMatchMs / 2);
+    await page.keyboard.press("KeyS");
+    await page.waitForTimeout(kRoomMatchMs / 2);
+    const busy = (await taskSeconds()) - busyBefore;
+    const realSeconds = (Date.now() - start) / 1000;
+    const { log, again } = await page.evaluate((n) => ({
+      log: brimvolt.aheadLog.filter((f) => f.session === n), again: brimvolt.session !== n }),
+    session);
+    let costs = "";
+    if (ahead) {
+      const first = log.find((f) => f.roundTripMs > 0), last = log.at(-1);
+      if (!first || first === last) {
+        Missing(name, "the page gave too few figures of running ahead");
+        return;
+      }
+      const seconds = (last.ms - first.ms) / 1000;
+      const rollbacks = last.rollbacks - first.rollbacks;
+      costs = `; round trip ${last.roundTripMs.toFixed(0)} ms, ` +
+        `${(rollbacks / seconds).toFixed(1)} rollbacks/s, ` +
+        `${((last.ticksRerun - first.ticksRerun) / Math.max(1, rollbacks)).toFixed(1)} ticks ` +
+        `re-run each, a rollback (load and re-run) ${((last.rollbackMs - first.rollbackMs) /
+          Math.max(1, last.measured - first.measured)).toFixed(3)} ms on average (longest ` +
+        `${last.longestRollbackMs.toFixed(3)} ms), a tick's save ` +
+        `${(1000 * last.saveMs / Math.max(1, last.saves)).toFixed(1)} \u00b5s`;
+    }
+    console.log(`  ${name}: main thread ${(100 * busy / realSeconds).toFixed(1)} % busy${costs}` +
+      `${again ? " (the page started afresh within the span, news too late to go back for)" : ""}`);
+  } catch (error) {
+    Missing(name, error.message.split("\n")[0]);
+  } finally {
+    await context.close();
+  }
+}
+
+async function Rooms(browser) {
+  const roomsDir = fs.mkdtempSync(path.join(os.tmpdir(), "page-report-rooms-"));
+  const server = await StartRoomServer(roomsDir);
+  try {
+    for (const roundTripMs of kRoundTrips) {
+      const proxy = await DelayingProxy(server.port, roundTripMs / 2);
+      try {
+        for (const slowdown of [1, 4])
+          for (const ahead of [true, false])
+            await RoomMatch(browser, proxy.address().port, roundTripMs, ahead, slowdown);
+      } finally {
+        proxy.close();
+      }
+    }
+  } finally {
+    server.child.kill("SIGTERM");
+    fs.rmSync(roomsDir, { recursive: true, force: true });
+  }
+}
+
 // --- Run.
+const inRooms = process.argv.includes("--room");
+if (inRooms && !fs.existsSync(path.join(root, "build/bin/brimvolt-server"))) {
+  console.error("page-report: --room needs build/bin/brimvolt-server (ninja -C build)");
+  process.exit(1);
+}
 if (!fs.existsSync(path.join(site, "index.html"))) {
   console.error("page-report: no build-web/site/index.html: run scripts/build-web.sh first");
   process.exit(1);
@@ -182,13 +312,17 @@ const browser = await chromium.launch({
 console.log(`The page (load average ${os.loadavg().map((l) => l.toFixed(1)).join(" ")} on ` +
   `${os.cpus().length} cores):`);
 try {
-  try {
-    await Loads(browser, base);
-  } catch (error) {
-    Missing("load and first visit", error.message.split("\n")[0]);
+  if (inRooms) {
+    await Rooms(browser);
+  } else {
+    try {
+      await Loads(browser, base);
+    } catch (error) {
+      Missing("load and first visit", error.message.split("\n")[0]);
+    }
+    for (const seating of kSeatings)
+      for (const slowdown of kSlowdowns) await Match(browser, base, seating, slowdown);
   }
-  for (const seating of kSeatings)
-    for (const slowdown of kSlowdowns) await Match(browser, base, seating, slowdown);
 } finally {
   await browser.close();
   server.close();

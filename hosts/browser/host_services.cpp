@@ -40,6 +40,13 @@ void Suspend(double ms, std::uint64_t wakeClockMs) {
     host::Exit(net::kStatusMismatch);
 }
 
+// Running ahead, the program went past news it could no longer go back for: the page starts it
+// afresh, uncounted, and it catches up with the room.
+[[noreturn]] void Behind() {
+    online::StartOver();
+    PagePark();
+}
+
 }  // namespace
 }  // namespace browser
 
@@ -72,6 +79,7 @@ void Pace(std::uint32_t ms, std::uint64_t untilMs) {
 }
 
 void Show(Call call) {
+    browser::online::RerunEnded();  // the first call after a rollback's re-run shows the present
     if (call == Call::Poll && pacing.MustYield(browser::PageNow()))
         browser::Suspend(0, key_entry::Now().clockMs);
 }
@@ -111,6 +119,7 @@ void RoomCovered(const key_entry::Moment& now) {
 }
 void RoomChecked() {
     if (browser::online::Apart()) browser::Apart();
+    if (browser::online::Behind()) browser::Behind();
 }
 
 // The page keeps real time: a block never jumps the clock.

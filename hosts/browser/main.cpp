@@ -48,6 +48,15 @@ void TellPage(const key_entry::Moment& moment, const key_entry::Entry& entry) {
                             entry.origin == key_entry::Origin::Bot ? entry.seat : 0);
 }
 
+// A page running ahead of its room logs the keys as the room entered them.
+void TellPageRoomKey(const key_entry::Moment& moment, const key_entry::Entry& entry) {
+    browser::PageKeyEntered(static_cast<double>(moment.clockMs), static_cast<double>(moment.call),
+                            entry.ctrlBreak, entry.key.character, entry.key.scanCode,
+                            entry.origin == key_entry::Origin::Bot ? entry.seat : 0);
+}
+
+bool runAhead = true;  // --run-ahead off: a seated page only follows the stream, as a spectator
+
 }  // namespace
 
 extern "C" {
@@ -89,9 +98,10 @@ EMSCRIPTEN_KEEPALIVE double brimvolt_clock() {
     return static_cast<double>(key_entry::Now().clockMs);
 }
 
-// The session so far as a recording's text.
+// The session so far as a recording's text: a page running ahead of its room keeps the room's.
 EMSCRIPTEN_KEEPALIVE const char* brimvolt_recording() {
-    return session.c_str();
+    return browser::online::RunsAhead() ? browser::online::RoomRecording().c_str()
+                                        : session.c_str();
 }
 
 // Shows the picture if it changed; `cursorOn` is the text cursor's blink phase.
@@ -148,6 +158,14 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
             if (option == "--watch") join->role = net::Role::Watch;
             continue;
         }
+        if (option == "--run-ahead") {
+            if (value != "on" && value != "off") {
+                error = "--run-ahead takes on or off";
+                return false;
+            }
+            runAhead = value == "on";
+            continue;
+        }
         if (option == "--token") {  // the tab's seat, kept across a reload
             if (!join) join.emplace();
             if (!net::ValidToken(value)) {
@@ -199,7 +217,8 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
 
 }  // namespace
 
-// In a room: the program is a live replay of the room's stream, from its recording's header on.
+// In a room: the program is a live replay of the room's stream, from its recording's header on; a
+// seated player's runs ahead of it in matches.
 [[noreturn]] void PlayRoom(browser::online::JoinOptions join, seats::SeatOptions seatOptions) {
     if (join.address.room.empty()) {
         browser::PageWriteStdout("brimvolt: --seat and --name go with --join\n");
@@ -220,8 +239,8 @@ bool ReadOptions(int argc, char** argv, seats::SeatOptions& seatOptions,
     moments::JoinSession(header);
     session = recording::HeaderText(header);
     sessionCut = false;
-    key_entry::SetObserver(TellPage);
-    browser::online::InstallSource();
+    browser::online::InstallSource(runAhead, &TellPageRoomKey);
+    if (!browser::online::RunsAhead()) key_entry::SetObserver(TellPage);
     // The first pad drives the player's own cycle: the room takes no other from this page.
     if (join.role == net::Role::Seat && seatOptions.pads.empty())
         seatOptions.pads.push_back({.seat = join.seat, .pad = 1});

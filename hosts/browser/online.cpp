@@ -3,8 +3,11 @@
 #include <emscripten.h>
 #include <emscripten/websocket.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "moments/rollback.h"
 #include "net/room_client.h"
 
 namespace browser::online {
@@ -21,9 +24,33 @@ struct Link {
     EMSCRIPTEN_WEBSOCKET_T socket = 0;
     bool inRoom = false;
     std::string hello;
+    std::string recording;  // the room's, as it came
+    bool recordingCut = false;
+    bool runsAhead = false;
+    key_entry::Observer heard = nullptr;
+    std::size_t entriesHeard = 0;
 };
 
 Link link;
+
+// Running ahead: the ticks kept to go back to (a second at a tick of 8 ms or more, as the
+// window keeps), and the figures the page shows once a second, with what the rollbacks cost here.
+constexpr std::size_t kKeptTicks = 128;
+constexpr double kFiguresEveryMs = 1000;
+
+struct Figures {
+    double since = 0;                  // when the page was last told
+    std::uint64_t rollbacksSince = 0;  // the rollbacks by then
+    double tickEndMs = -1;             // when the hook at a tick's start returned, for the save
+    double saveMs = 0;                 // the saves at ticks' starts measured, and their time
+    std::uint64_t saves = 0;
+    double loadedMs = -1;   // when a rollback loaded a kept tick; -1: none under way
+    double rollbackMs = 0;  // the rollbacks' time, load and re-run, and the longest
+    double longestMs = 0;
+    std::uint64_t measured = 0;
+};
+
+Figures figures;
 
 // clang-format off
 EM_JS(int, page_is_secure, (), {
@@ -52,9 +79,15 @@ EM_JS(void, page_chat_copy, (char* out, int size), {
     stringToUTF8(Module.page.takeChat ? Module.page.takeChat() : "", out, size);
 });
 
-// The page starts the program afresh, unless it has done so `most` times already; 0 then.
-EM_JS(int, page_start_again, (int most), {
-    return Module.page.startAgain(most) ? 1 : 0;
+// The page starts the program afresh, unless it has done so `most` times already; 0 then. An
+// uncounted start (`counted` 0) always starts.
+EM_JS(int, page_start_again, (int most, int counted), {
+    return Module.page.startAgain(most, counted != 0) ? 1 : 0;
+});
+
+// Running ahead: the figures, as JSON, for the page's line under the screen.
+EM_JS(void, page_ahead_figures, (const char* json), {
+    if (Module.page.ahead) Module.page.ahead(JSON.parse(UTF8ToString(json)));
 });
 // clang-format on
 
@@ -66,6 +99,74 @@ void Send(const std::string& line) {
         emscripten_websocket_get_ready_state(link.socket, &ready) == EMSCRIPTEN_RESULT_SUCCESS &&
         ready == 1)
         emscripten_websocket_send_utf8_text(link.socket, line.c_str());
+}
+
+// The room's recording as it comes, each line as the room wrote it; at the recordings' size
+// limit it ends, marked as cut.
+void Keep(const std::string& line) {
+    if (link.recordingCut) return;
+    if (link.recording.size() + line.size() + 5 > recording::kSizeLimit) {
+        link.recording += "cut\n";
+        link.recordingCut = true;
+        return;
+    }
+    link.recording += line;
+    link.recording += '\n';
+}
+
+void TellEntries() {
+    if (link.heard == nullptr) return;
+    const auto& entries = room::Stream().entries;
+    for (; link.entriesHeard < entries.size(); ++link.entriesHeard)
+        link.heard(entries[link.entriesHeard].moment, entries[link.entriesHeard].entry);
+}
+
+// The rollback's hooks. At each tick's start the news goes to it; after it went back, the room's
+// client follows the timeline's place. Once a second the page hears the figures.
+void NoteFigures(double now, bool anyway = false) {
+    if (now - figures.since < kFiguresEveryMs && !anyway) return;
+    const moments::rollback::Counts counts = moments::rollback::Done();
+    const net::run_ahead::Figures ahead = room::AheadFigures();
+    const double seconds = figures.since > 0 ? (now - figures.since) / 1000 : 0;
+    const auto n = [](std::uint64_t count) { return static_cast<unsigned long long>(count); };
+    char json[512];
+    std::snprintf(
+        json, sizeof json,
+        "{\"roundTripMs\":%.1f,\"rollbacksPerSecond\":%.2f,\"rollbacks\":%llu,"
+        "\"ticksRerun\":%llu,\"tooOld\":%llu,\"startsOver\":%llu,\"leadMs\":%.1f,"
+        "\"keysSent\":%llu,\"keysMoved\":%llu,\"saves\":%llu,\"saveMs\":%.3f,"
+        "\"measured\":%llu,\"rollbackMs\":%.3f,\"longestRollbackMs\":%.3f}",
+        ahead.roundTripMs,
+        seconds > 0 ? static_cast<double>(counts.rollbacks - figures.rollbacksSince) / seconds : 0,
+        n(counts.rollbacks), n(counts.ticksRerun), n(counts.tooOld), n(ahead.startsOver),
+        ahead.leadMs, n(ahead.keysSent), n(ahead.keysMoved), n(figures.saves), figures.saveMs,
+        n(figures.measured), figures.rollbackMs, figures.longestMs);
+    figures.since = now;
+    figures.rollbacksSince = counts.rollbacks;
+    page_ahead_figures(json);
+}
+
+void AtTick(std::uint64_t tick) {
+    if (const auto news = room::AtTick(tick, moments::rollback::Done().tooOld))
+        moments::rollback::Request(*news);
+    const double now = emscripten_get_now();
+    NoteFigures(now);
+    // The tick is kept next; the host's place after it (SavePlace) says how long that took.
+    figures.tickEndMs = tick != 0 ? emscripten_get_now() : -1;
+}
+
+std::uint64_t SavePlace() {
+    if (figures.tickEndMs >= 0) {
+        figures.saveMs += emscripten_get_now() - figures.tickEndMs;
+        ++figures.saves;
+        figures.tickEndMs = -1;
+    }
+    return 0;  // the client's place follows from the timeline's
+}
+
+void LoadPlace(std::uint64_t) {
+    room::AfterLoad(key_entry::SavePlace());
+    figures.loadedMs = emscripten_get_now();
 }
 
 void CloseUnreadable() {
@@ -87,6 +188,7 @@ EM_BOOL Message(int, const EmscriptenWebSocketMessageEvent* event, void*) {
         const auto* bytes = reinterpret_cast<const char*>(event->data);
         const std::string line(bytes, strnlen(bytes, event->numBytes));
         room::Take(line, emscripten_get_now());
+        TellEntries();
         if (room::Waiting() && (line.starts_with("welcome ") || line.starts_with("presence ") ||
                                 line.starts_with("chat ")))
             page_lobby_line(line.c_str());
@@ -118,7 +220,7 @@ std::string DefaultName(net::Role role, int seat) {
 bool Join(const JoinOptions& options, recording::Header& header, std::string& error,
           bool& refused) {
     refused = false;
-    room::Begin({.send = &Send, .close = &CloseUnreadable});
+    room::Begin({.send = &Send, .close = &CloseUnreadable, .keep = &Keep});
     link = Link{.inRoom = true, .hello = room::HelloLine(options)};
     const std::string where = options.address.host + ":" + std::to_string(options.address.port);
     const bool bracketed = options.address.host.find(':') != std::string::npos;
@@ -149,8 +251,35 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
     return false;
 }
 
-void InstallSource() {
-    room::InstallSource();
+void InstallSource(bool runAhead, key_entry::Observer heard) {
+    link.runsAhead = runAhead && room::GrantedRole() == net::Role::Seat;
+    room::InstallSource(nullptr, link.runsAhead);
+    if (!link.runsAhead) return;
+    // The devices press on the page's one thread, while the program is suspended: the room's
+    // client takes them at once, for the frontier's next call.
+    key_entry::SetPressOutlet(&room::PressHere);
+    moments::rollback::Start(kKeptTicks, {.save = &SavePlace, .load = &LoadPlace}, &AtTick);
+    figures = Figures{.since = emscripten_get_now()};
+    link.heard = heard;
+    link.entriesHeard = 0;
+    TellEntries();
+}
+
+bool RunsAhead() {
+    return link.runsAhead;
+}
+
+const std::string& RoomRecording() {
+    return link.recording;
+}
+
+void RerunEnded() {
+    if (figures.loadedMs < 0) return;
+    const double ms = emscripten_get_now() - figures.loadedMs;
+    figures.rollbackMs += ms;
+    figures.longestMs = std::max(figures.longestMs, ms);
+    ++figures.measured;
+    figures.loadedMs = -1;
 }
 
 bool InRoom() {
@@ -160,14 +289,17 @@ bool InRoom() {
 bool AwaitCovered(const key_entry::Moment& now) {
     while (!room::Passes(now))
         page_await_stream(1000);
-    return net::live::Covers(room::Stream(), now);
+    // Running ahead, the program passes the call without the stream, while there is one.
+    return (room::Ahead() && room::Waiting()) || net::live::Covers(room::Stream(), now);
 }
 
 bool FastForwarding(std::uint64_t clockMs) {
-    return room::FastForwarding(clockMs);
+    return room::Catching(clockMs) || room::FastForwarding(clockMs);
 }
 
 double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousMs) {
+    // The round trip, on the clock the socket's messages are stamped with.
+    room::KeepTime(emscripten_get_now());
     return room::PlayoutDeadline(clockMs, ms, previousMs);
 }
 
@@ -189,7 +321,20 @@ bool Apart() {
 
 bool StartAgain() {
     emscripten_websocket_close(link.socket, 1000, "");
-    return page_start_again(room::kMostRestarts) != 0;
+    return page_start_again(room::kMostRestarts, 1) != 0;
+}
+
+bool Behind() {
+    return room::Stopped() == room::Stop::Behind;
+}
+
+void StartOver() {
+    // The page's program cannot unwind to start again in place: the page starts it afresh, which
+    // joins again (the seat's token keeps the cycle) and catches up with the room, and that is no
+    // disagreement to count.
+    NoteFigures(emscripten_get_now(), true);  // this program's last
+    emscripten_websocket_close(link.socket, 1000, "");
+    page_start_again(room::kMostRestarts, 0);
 }
 
 int StoppedStatus() {

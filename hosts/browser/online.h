@@ -1,7 +1,9 @@
 // Online play in the page: the room's client (net/room_client.h) over the browser's WebSocket. The
 // page joins a room of brimvolt-server and its program runs as a live replay of the room's stream
 // (docs/network-protocol.md), as a window's does. Keys the player presses (key_entry::Press) go to
-// the server and come back in the stream.
+// the server and come back in the stream; a seated player's page runs ahead of the room in a match
+// (net/run_ahead.h): its own keys enter at once, and news of a moment already shown takes the
+// program back to it (moments/rollback.h).
 //
 // The program's thread is the page's: where a desktop client blocks for the stream, the page's
 // program suspends until a message comes. It suspends only in these functions, called straight
@@ -27,8 +29,17 @@ std::string DefaultName(net::Role role, int seat);
 // `error` (a sentence for the player) when the server cannot be reached, refuses or goes away;
 // `refused` tells which.
 bool Join(const JoinOptions& options, recording::Header& header, std::string& error, bool& refused);
-// The live replay as the key entry's source (after key_entry::Reset).
-void InstallSource();
+// The live replay as the key entry's source (after key_entry::Reset); for a seated player, with
+// `runAhead`, the copy that runs ahead, the rollback started. `heard` then hears each entry of the
+// room's recording as it comes: a copy running ahead enters keys at moments the room may move, and
+// enters news again without telling its observer, so its log of keys is the room's.
+void InstallSource(bool runAhead, key_entry::Observer heard);
+// Whether this page runs ahead of its room in matches.
+bool RunsAhead();
+// The room's recording as it came so far (up to the recordings' size limit).
+const std::string& RoomRecording();
+// A rollback's re-run ended: the page shows the present again (for the cost of rollbacks).
+void RerunEnded();
 // Whether the page plays a room: its keys go to the room and its program follows the stream.
 bool InRoom();
 
@@ -52,6 +63,10 @@ bool AwaitInBlock(std::uint64_t call, std::uint64_t clockMs, std::uint64_t& next
 // fast-forwards to the room's edge; false when it has done so too often.
 bool Apart();
 bool StartAgain();
+// Whether the program, running ahead, went past news it could no longer go back for (a match's
+// end came first). The page then starts afresh as after Apart, uncounted: StartOver.
+bool Behind();
+void StartOver();
 
 // Why the stream stopped, for the player, and the exit status that says it (as the headless
 // client's: refused, or the server gone).

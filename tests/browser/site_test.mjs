@@ -835,6 +835,83 @@ async function OnlineRoom(browser) {
   }
 }
 
+// --- A seated page runs ahead of its room in a match with a hard computer player: its line shows
+// the round trip and the rollbacks, the bot's keys take it back, and at the end its recording is
+// the room's byte for byte and its picture the room's final one.
+async function AheadWithBot(browser) {
+  const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
+  const server = await StartRoomServer(roomsDir);
+  const context = await browser.newContext();
+  try {
+    const page = await Open(context, `http://127.0.0.1:${server.port}/Ahead?seat=1&bot=2:hard` +
+      "&name=ahead");
+    await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
+      null, { timeout: 10000 });
+    const running = () => page.evaluate(() => brimvolt.exitCode === null);
+    const pressWhileRunning = async (...keys) => {
+      for (const key of keys) if (await running()) await page.keyboard.press(key);
+    };
+    await page.keyboard.type("10");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => brimvolt.keys.length >= 3, null, { timeout: 10000 });
+    await page.keyboard.type("2");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !brimvolt.textMode, null, { timeout: 10000 });
+    // The line shows once the round trip is known; the page's own keys enter as it runs ahead.
+    await page.keyboard.press("KeyS");
+    const shown = await page.waitForFunction(() => brimvolt.aheadLog.some((f) => f.roundTripMs > 0) &&
+      !document.getElementById("lobby-ahead").hidden, null, { timeout: 5000, polling: 20 })
+      .then(() => true, () => false);
+    const line = await page.evaluate(() => document.getElementById("lobby-ahead").textContent);
+    await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
+    for (let i = 0; i < 8 && (await running()); i++) {
+      await page.waitForTimeout(1000);
+      await pressWhileRunning("Backspace");
+      await page.waitForTimeout(500);
+      await pressWhileRunning("Backspace", "Digit5", "Enter");
+      await page.waitForTimeout(700);
+      await pressWhileRunning("Space");
+    }
+    await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+    // The figures of the program that ran the match: a page that went past news too late to go
+    // back for, at the match's end, started afresh (uncounted) and caught up.
+    const end = await page.evaluate(() => ({ code: brimvolt.exitCode, restarts: brimvolt.restarts,
+      startsOver: brimvolt.startsOver, recording: brimvolt.recording(),
+      ahead: brimvolt.aheadLog.filter((f) => f.session === brimvolt.aheadLog[0].session).at(-1) }));
+    Check("ahead: a seated page's line shows the round trip and the rollbacks while it runs ahead",
+      shown && /^Round trip \d+ ms \u00b7 \d+\.\d rollbacks\/s$/.test(line), JSON.stringify(line));
+    const { recording, ...figures } = end;
+    Check("ahead: the bot's keys took the page back, and its picture never differed from the room's",
+      end.ahead && end.ahead.rollbacks > 0 && end.restarts === 0, JSON.stringify(figures));
+    const recordings = fs.readdirSync(roomsDir).filter((name) => name.startsWith("Ahead-"));
+    const roomRecording = recordings.length === 1
+      ? fs.readFileSync(path.join(roomsDir, recordings[0]), "utf8") : "";
+    Check("ahead: the page's recording is the room's, byte for byte, with its own keys in it",
+      end.code === 0 && recording === roomRecording && /keyboard:1 /.test(recording),
+      JSON.stringify({ code: end.code, page: recording.slice(-300), room: roomRecording.slice(-300) }));
+    const replayOut = fs.mkdtempSync(path.join(work, "replay-"));
+    const replay = recordings.length === 1 ? spawnSync(headlessRunner, ["--keys",
+      path.join(roomsDir, recordings[0]), "--out", replayOut], { cwd: path.dirname(headlessRunner) })
+      : { status: null };
+    const serverFinal = path.join(replayOut, "final.png");
+    const differs = fs.existsSync(serverFinal) ? await PixelsDifferingFrom(page, serverFinal) : -1;
+    Check("ahead: the page ends on the room's final picture", replay.status === 0 && differs === 0,
+      `${differs} pixels differ; replay ${replay.status}`);
+    if (end.ahead)
+      Figure("a page running ahead in a room with a hard bot (loopback): rollbacks, ticks re-run, " +
+        "cost", `${end.ahead.rollbacks} rollbacks, ${end.ahead.ticksRerun} ticks re-run, ` +
+        `${(end.ahead.rollbackMs / Math.max(1, end.ahead.measured)).toFixed(3)} ms each on ` +
+        `average (longest ${end.ahead.longestRollbackMs.toFixed(3)} ms), a tick's save ` +
+        `${(1000 * end.ahead.saveMs / Math.max(1, end.ahead.saves)).toFixed(1)} \u00b5s; ` +
+        `started afresh to catch up ${end.startsOver} times`, "");
+    await page.close();
+  } finally {
+    await context.close();
+    server.child.kill("SIGTERM");
+    await Exited(server.child, 5000);
+  }
+}
+
 // --- scripts/serve-site.py: types and precompressed copies.
 function StartSiteServer(dir) {
   const child = spawn("python3", [path.join(root, "scripts/serve-site.py"), dir, "0"],
@@ -982,6 +1059,7 @@ try {
   await LoadFailures(browser, base);
   await GamepadSteers(browser, base);
   await OnlineRoom(browser);
+  await AheadWithBot(browser);
   await LobbyByLink(browser);
   await OpenRooms(browser);
   await StartsAgain(browser);

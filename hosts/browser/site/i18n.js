@@ -13,6 +13,7 @@
       lobbyFree: "free", lobbyAway: "{name} (away)", lobbySpectators: "{count} watching",
       lobbyOwner: "{name} owns the room", lobbySay: "Say something to the room", lobbySend: "Send",
       lobbyFreeSeat: "Free", lobbyHandOver: "Make owner",
+      lobbyAhead: "Round trip {trip} ms \u00b7 {rate} rollbacks/s",
       screen: "The game's screen",
       keysTitle: "Keys",
       player: "Player", trail: "Trail", up: "Up", down: "Down", left: "Left", right: "Right",
@@ -76,6 +77,7 @@
       lobbyFree: "livre", lobbyAway: "{name} (ausente)", lobbySpectators: "{count} assistindo",
       lobbyOwner: "A sala é de {name}", lobbySay: "Diga algo à sala", lobbySend: "Enviar",
       lobbyFreeSeat: "Liberar", lobbyHandOver: "Passar a sala",
+      lobbyAhead: "Ida e volta {trip} ms \u00b7 {rate} rollbacks/s",
       tagline: "Dois a quatro jogadores partilham um teclado, cada um a guiar uma moto que deixa " +
         "um rasto de um píxel: quem entra num rasto ou bate na parede cai; ganha a última moto " +
         "em pé.",

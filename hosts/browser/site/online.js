@@ -8,6 +8,8 @@
 //   brimvoltOnline.roomLink(address)       http://HOST:PORT/ROOM, the link for a friend
 //   brimvoltOnline.lobbyLine(line)         a welcome, presence or chat line the program took
 //   brimvoltOnline.lobby()                 what the lobby shows: {seat, owner, presence, chat}
+//   brimvoltOnline.aheadFigures(figures)   running ahead of the room: the round trip and the
+//                                          rollbacks per second, for the lobby's line
 // In a room the page shows its lobby beside the screen: the room's link with a copy button, who
 // owns it, who sits on which cycle, the spectators, and the chat. The seat's token the server
 // gives is kept per tab (sessionStorage), so that a reload takes the seat back at once.
@@ -65,6 +67,8 @@ window.brimvoltOnline = (() => {
     if (!room) return [];
     const args = [room.mode === "watch" ? "--watch" : "--join", room.address, "--name", room.name];
     if (room.mode === "join" && room.seat) args.push("--seat", room.seat);
+    // ?run-ahead=off: a seated page follows the stream only, as a spectator's does.
+    if (room.mode === "join" && params.get("run-ahead") === "off") args.push("--run-ahead", "off");
     const token = Stored(TokenKey(room));
     if (room.mode === "join" && token && /^[0-9a-f]{32}$/.test(token)) args.push("--token", token);
     return args;
@@ -104,6 +108,10 @@ window.brimvoltOnline = (() => {
     you.id = "lobby-you";
     const seats = document.createElement("ul");
     seats.id = "lobby-seats";
+    // Running ahead of the room: its round trip and rollbacks, once a second (not announced).
+    const ahead = document.createElement("p");
+    ahead.id = "lobby-ahead";
+    ahead.hidden = true;
     const chat = document.createElement("ol");
     chat.id = "lobby-chat";
     chat.setAttribute("aria-live", "polite");
@@ -126,7 +134,7 @@ window.brimvoltOnline = (() => {
       const text = input.value.replace(/[^\x20-\x7e]/g, "").slice(0, 120);
       if (text.trim() && window.brimvolt && brimvolt.chat && brimvolt.chat(text)) input.value = "";
     });
-    panel.append(title, link, copy, you, seats, chat, form);
+    panel.append(title, link, copy, you, ahead, seats, chat, form);
     stage.append(panel);
     return panel;
   }
@@ -208,6 +216,16 @@ window.brimvoltOnline = (() => {
     window.dispatchEvent(new Event("brimvolt-lobby"));  // the words under the screen follow it
   }
 
+  function AheadFigures(figures) {
+    if (!Panel()) return;
+    const line = document.getElementById("lobby-ahead");
+    const number = (value, digits) => value.toLocaleString(document.documentElement.lang || "en",
+      { minimumFractionDigits: digits, maximumFractionDigits: digits });
+    line.hidden = !(figures.roundTripMs > 0);
+    line.textContent = line.hidden ? "" : t("lobbyAhead",
+      { trip: number(figures.roundTripMs, 0), rate: number(figures.rollbacksPerSecond, 1) });
+  }
+
   function Address(server, room) {
     const where = server || (location.protocol.startsWith("http") && !location.port
       ? `${location.hostname}:${kDefaultPort}` : location.host);
@@ -237,6 +255,7 @@ window.brimvoltOnline = (() => {
     joinRoom: (address, options = {}) => PageIn(address, options),
     lobbyLine: LobbyLine,
     lobby: () => lobby,
+    aheadFigures: AheadFigures,
     roomLink(address) {
       const slash = address.indexOf("/");
       const host = address.slice(0, slash);
