@@ -19,9 +19,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 lab_init || exit $?
-echo "making the lab: a server and four clients at 80 ms ± 20 ms round trip, 2 % loss"
+echo "making the lab: a server and five clients at 80 ms ± 20 ms round trip, 2 % loss"
 lab_host server || fail "cannot make the server's host"
-for client in a b c d; do
+for client in a b c d e; do
     lab_host "$client" 40 10 20 || fail "cannot make client $client's host"
 done
 
@@ -108,8 +108,15 @@ await_entries() {
 }
 
 echo "starting the server, then the room's owner, two windows and a spectator"
+# The page (below) comes from the server itself, when the web build and Chromium are here.
+site=()
+page_tools="$here/tests/browser/node_modules/playwright-core"
+if [[ -f "$here/build-web/site/index.html" && -d $page_tools ]] && command -v node >/dev/null &&
+    { command -v chromium || command -v chromium-browser; } >/dev/null; then
+    site=(--site "$here/build-web/site")
+fi
 lab_spawn server "$work/server.log" "$bin/brimvolt-server" --listen "$server_at" \
-    --rooms-dir "$work/rooms" --empty-timeout 20
+    --rooms-dir "$work/rooms" --empty-timeout 20 "${site[@]}"
 server_pid=$LAB_PID
 for ((tries = 0; tries < 100; tries++)); do
     lab_exec a bash -c "exec 3<>/dev/tcp/${server_at%:*}/$port" 2>/dev/null && break
@@ -227,3 +234,32 @@ for origin in keyboard:1 keyboard:2 keyboard:3 bot:4; do
     echo "the room's recording: $(entries_of "$origin") keys of $origin"
 done
 echo "one room, a whole session at 80 ms and 2 % loss: every client ended with the room"
+
+# --- A page in a room: Eve's page, in a browser of its own host, plays cycle 1 beside a bot on
+# cycle 4, running ahead of the room; Carol's script makes the room and answers the prompts again.
+if ((${#site[@]} == 0)); then
+    echo "the page: skipped (no web build, Chromium or playwright-core here)"
+    exit 0
+fi
+page_room="labpage$$"
+lab_spawn c "$work/carol2.log" "$bin/brimvolt-headless" --join "$server_at/$page_room" --seat 3 \
+    --bot 4:hard --name carol --keys "$work/carol.keys" --record "$work/carol2.rec"
+carol_pid=$LAB_PID
+for ((tries = 0; tries < 100; tries++)); do
+    compgen -G "$work/rooms/$page_room-*.rec" >/dev/null && break
+    sleep 0.1
+done
+echo "a page at 80 ms and 2 % loss: a session of two matches with a bot"
+lab_spawn e "$work/eve.log" node "$here/tests/browser/lab_page.mjs" \
+    "http://$server_at/$page_room?seat=1&name=eve" "$work/eve.rec"
+eve_pid=$LAB_PID
+for who in carol:$carol_pid eve:$eve_pid; do
+    lab_wait_gone "${who#*:}" 180 || fail "${who%%:*} did not end with the page's room: $(tail -5 "$work/${who%%:*}2.log" "$work/eve.log" 2>/dev/null)"
+    wait "${who#*:}" || fail "${who%%:*} ended with $?: $(tail -5 "$work/eve.log")"
+done
+page_rec=("$work"/rooms/"$page_room"-*.rec)
+cmp -s "${page_rec[0]}" "$work/eve.rec" || fail "the page's recording differs from the room's"
+cmp -s "${page_rec[0]}" "$work/carol2.rec" || fail "Carol's recording differs from the page's room's"
+grep -q '^enter .* keyboard:1 ' "${page_rec[0]}" || fail "the page's keys are not in the room's recording"
+echo "the page: $(tail -1 "$work/eve.log")"
+echo "a page, running ahead at 80 ms and 2 % loss, ended with the room's recording"
