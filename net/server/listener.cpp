@@ -91,7 +91,7 @@ void Accept(ServerState& state, bool failing = false) {
 }
 
 void Prune(ServerState& state) {
-    std::set<std::filesystem::path> live;
+    std::set<std::filesystem::path> live = LiveRecordings(state);
     {
         const std::lock_guard lock(state.mutex);
         for (const auto& [name, room] : state.rooms)

@@ -42,7 +42,8 @@ std::filesystem::path LiveFolder(const ServerState& state) {
     return state.options.roomsDir / "live";
 }
 
-// `live/NAME`: the room's recording (a file name in the rooms folder) and its owner.
+// `live/NAME`: the room's recording (a file name in the rooms folder), its owner, and the server
+// that has it (several servers may share one rooms folder: each resumes only its own rooms).
 void WriteLive(const ServerState& state, const Room& room) {
     std::error_code failed;
     std::filesystem::create_directories(LiveFolder(state), failed);
@@ -50,8 +51,9 @@ void WriteLive(const ServerState& state, const Room& room) {
     const std::filesystem::path temporary = path.string() + ".new";
     std::FILE* file = std::fopen(temporary.c_str(), "w");
     const bool written =
-        file != nullptr && std::fprintf(file, "recording %s\nowner %s\n",
-                                        room.recordPath.filename().c_str(), room.owner.c_str()) > 0;
+        file != nullptr && std::fprintf(file, "recording %s\nowner %s\nserver %s\n",
+                                        room.recordPath.filename().c_str(), room.owner.c_str(),
+                                        state.publicAddress.c_str()) > 0;
     if ((file != nullptr && std::fclose(file) != 0) || !written) {
         Log("room " + room.name + ": cannot note it in " + LiveFolder(state).string() +
             "; it will not be resumed");
@@ -613,6 +615,7 @@ namespace {
 struct LiveRoom {
     std::string name;
     std::string owner;
+    std::string server;  // the one that has it; empty in a note of an older server
     std::filesystem::path recording;
     std::filesystem::file_time_type written;
 };
@@ -629,6 +632,7 @@ std::optional<LiveRoom> ReadLive(const ServerState& state, const std::filesystem
     while (in >> word >> value) {
         if (word == "recording") file = value;
         if (word == "owner") live.owner = value;
+        if (word == "server") live.server = value;
     }
     if (!ValidName(live.owner) || file.empty() || file.find('/') != std::string::npos ||
         file.starts_with('.') || !file.ends_with(".rec"))
@@ -657,6 +661,7 @@ std::optional<LiveRoom> ReadLive(const ServerState& state, const std::filesystem
 void ResumeRooms(ServerState& state) {
     std::error_code failed;
     std::vector<std::pair<LiveRoom, std::vector<seats::BotSeat>>> found;
+    std::size_t others = 0;
     for (const auto& entry : std::filesystem::directory_iterator(LiveFolder(state), failed)) {
         if (entry.path().extension() == ".new") continue;
         std::vector<seats::BotSeat> bots;
@@ -667,8 +672,16 @@ void ResumeRooms(ServerState& state) {
             std::filesystem::remove(entry.path(), ignored);
             continue;
         }
+        // Another server's room, in a rooms folder they share, is its own to resume.
+        if (!live->server.empty() && live->server != state.publicAddress) {
+            ++others;
+            continue;
+        }
         found.emplace_back(*live, std::move(bots));
     }
+    if (others != 0)
+        Log(std::to_string(others) + " live room" + (others == 1 ? "" : "s") +
+            " of other servers in " + LiveFolder(state).string() + ": left to them");
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return a.first.written > b.first.written; });
     const auto oldest = std::filesystem::file_time_type::clock::now() - state.options.resumeWithin;
@@ -719,6 +732,17 @@ void ResumeRooms(ServerState& state) {
             room->WaitWhileEmpty();
         });
     }
+}
+
+std::set<std::filesystem::path> LiveRecordings(const ServerState& state) {
+    std::set<std::filesystem::path> live;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(LiveFolder(state), failed)) {
+        std::vector<seats::BotSeat> bots;
+        if (const std::optional<LiveRoom> room = ReadLive(state, entry.path(), bots))
+            live.insert(room->recording);
+    }
+    return live;
 }
 
 std::filesystem::path DefaultRoomsDir() {
