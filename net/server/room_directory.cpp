@@ -51,8 +51,9 @@ std::string OwnAddress(const ServerState& state, std::uint16_t port) {
 }  // namespace
 
 void StartDirectory(ServerState& state, std::uint16_t bound) {
-    state.publicAddress = state.options.publicAddress.empty() ? OwnAddress(state, bound)
-                                                              : state.options.publicAddress;
+    state.serverName = OwnAddress(state, bound);
+    state.publicAddress =
+        state.options.publicAddress.empty() ? state.serverName : state.options.publicAddress;
     directory::Options options;
     options.redis = state.options.redis;
     options.period = state.options.directoryPeriod;

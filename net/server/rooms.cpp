@@ -53,7 +53,7 @@ void WriteLive(const ServerState& state, const Room& room) {
     const bool written =
         file != nullptr && std::fprintf(file, "recording %s\nowner %s\nserver %s\n",
                                         room.recordPath.filename().c_str(), room.owner.c_str(),
-                                        state.publicAddress.c_str()) > 0;
+                                        state.serverName.c_str()) > 0;
     if ((file != nullptr && std::fclose(file) != 0) || !written) {
         Log("room " + room.name + ": cannot note it in " + LiveFolder(state).string() +
             "; it will not be resumed");
@@ -673,7 +673,7 @@ void ResumeRooms(ServerState& state) {
             continue;
         }
         // Another server's room, in a rooms folder they share, is its own to resume.
-        if (!live->server.empty() && live->server != state.publicAddress) {
+        if (!live->server.empty() && live->server != state.serverName) {
             ++others;
             continue;
         }

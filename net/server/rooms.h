@@ -146,8 +146,9 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std
 
 // At start: the rooms that were live when the server stopped, whose recordings were written to
 // within `options.resumeWithin`, newest first and at most kMaxResumed, go on from their
-// recordings. The others are given up. Only the rooms this server noted there (by its public
-// address) are its own: another server's, in a rooms folder they share, are left to it.
+// recordings. The others are given up. Only the rooms this server noted there (by its name and
+// port, state.serverName) are its own: another server's, in a rooms folder they share, are left to
+// it.
 void ResumeRooms(ServerState& state);
 inline constexpr std::size_t kMaxResumed = 200;
 

@@ -101,6 +101,9 @@ struct ServerState {
     // Set before the io threads start.
     std::shared_ptr<directory::Directory> directory;  // none without --redis
     std::string publicAddress;  // how clients reach this server, as the directory names it
+    // This server among those that may share its rooms folder (behind one proxy they share one
+    // public address): this machine's name, or the address it listens on, and its port.
+    std::string serverName;
 };
 
 // A line of the log about a connection refused before it is anyone's, within their budget.
