@@ -25,6 +25,7 @@
 #include <utility>  // Boost 1.74's asio uses std::exchange without including it
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -149,6 +150,16 @@ struct Frames {
     }
 };
 
+// The rooms of a row start their matches together, once every one of them is made and at its
+// menu: making rooms (a process each) is heavy for the machine, and a match of four people with no
+// keys lasts two or three seconds, so a match played while the others are still being made would
+// measure the making.
+struct StartLine {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+};
+StartLine startLine;
+
 // One room's owner: drives the prompts, then measures while the match runs.
 struct Owner {
     boost::asio::io_context ioc;
@@ -167,6 +178,7 @@ struct Owner {
     std::size_t bytes = 0, messages = 0;
     double measuredSeconds = 0;
     bool inMatch = false;
+    bool atMenu = false;
     std::string failure;
 
     void Send(const std::string& line) { ws.write(boost::asio::buffer(line)); }
@@ -194,12 +206,18 @@ struct Owner {
             for (;;) {
                 const auto now = Clock::now();
                 if (stage == 3 && measureStart == Clock::time_point{}) measureStart = now;
-                // The delay's keys in, the menu waits for its answer.
+                // The delay's keys in, the menu waits for its answer, and for every room's.
                 if (stage == 1 && entries >= 3 &&
                     now - delaySent > std::chrono::milliseconds(300)) {
-                    Send("key 0534");
-                    Send("key 1C0D");
-                    stage = 2;
+                    if (!atMenu) {
+                        atMenu = true;
+                        ++startLine.ready;
+                    }
+                    if (startLine.go) {
+                        Send("key 0534");
+                        Send("key 1C0D");
+                        stage = 2;
+                    }
                 }
                 if (measureStart != Clock::time_point{} &&
                     now - measureStart > std::chrono::duration<double>(seconds)) {
@@ -426,14 +444,22 @@ bool RunRooms(const Server& server, int rooms, double seconds, bool bots = true,
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    // Every room is led into its match (a few seconds, more for many rooms); the CPU is taken
-    // from then on.
-    const auto settle = std::chrono::seconds(3) + std::chrono::milliseconds(10 * rooms);
+    // Every room is led to its menu, and once all are there (or a deadline passed) into their
+    // matches together; the CPU is taken from a moment after.
+    startLine.ready = 0;
+    startLine.go = false;
+    const auto allReady = Clock::now() + std::chrono::seconds(20 + rooms / 20);
+    const auto settle = std::chrono::milliseconds(500);
+    // The matches of four people with no keys last a few seconds: the CPU is taken within them.
+    const double window = people ? std::min(seconds * 0.9, 1.5) : seconds * 0.9;
     // The CPU is taken over the measured window while the rooms' processes are all there (once
     // they end, their time is no longer to be read).
     long cpuAfter = 0, serverCpuAfter = 0, clientsCpuBefore = 0, clientsCpuAfter = 0;
     double wall = 0;
     std::thread sampler([&] {
+        while (startLine.ready < rooms && Clock::now() < allReady)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        startLine.go = true;
         std::this_thread::sleep_for(settle);
         cpuBefore = TotalCpu(server.pid);
         serverCpuBefore = CpuTicks(server.pid);
@@ -442,7 +468,7 @@ bool RunRooms(const Server& server, int rooms, double seconds, bool bots = true,
         rssDuring = RssKiB(server.pid);
         for (const pid_t room : Children(server.pid))
             roomRss += RssKiB(room);
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds * 0.9));
+        std::this_thread::sleep_for(std::chrono::duration<double>(window));
         cpuAfter = TotalCpu(server.pid);
         serverCpuAfter = CpuTicks(server.pid);
         clientsCpuAfter = CpuTicks(getpid());
