@@ -326,7 +326,7 @@ void Room::WriteNext() {
 }
 
 void Room::Join(const std::shared_ptr<Session>& session, const Hello& hello, bool isNew) {
-    asio::post(strand, [self = shared_from_this(), session, hello, isNew] {
+    asio::defer(strand, [self = shared_from_this(), session, hello, isNew] {
         const auto refuse = [&session](std::string reason, std::string sentence) {
             session->Post([session, reason = std::move(reason), sentence = std::move(sentence)] {
                 session->Note("refused " + session->Who() + ": " + reason + " " + sentence);
@@ -395,7 +395,7 @@ void Room::Attach(const std::shared_ptr<Session>& session, Member member) {
 }
 
 void Room::Key(const std::shared_ptr<Session>& session, const key_entry::Entry& key) {
-    asio::post(strand, [self = shared_from_this(), session, key] {
+    asio::defer(strand, [self = shared_from_this(), session, key] {
         // A player the room made a spectator (no cycle free, or its seat freed) may still send
         // keys for a moment: they go nowhere.
         const auto found = self->members.find(session);
@@ -405,7 +405,7 @@ void Room::Key(const std::shared_ptr<Session>& session, const key_entry::Entry& 
 }
 
 void Room::Leave(const std::shared_ptr<Session>& session) {
-    asio::post(strand, [self = shared_from_this(), session] { self->Detach(session); });
+    asio::defer(strand, [self = shared_from_this(), session] { self->Detach(session); });
 }
 
 void Room::Detach(const std::shared_ptr<Session>& session) {
@@ -517,7 +517,7 @@ void Room::SendPresence() {
 }
 
 void Room::Chat(const std::shared_ptr<Session>& from, const std::string& text) {
-    asio::post(strand, [self = shared_from_this(), from, text] {
+    asio::defer(strand, [self = shared_from_this(), from, text] {
         const auto found = self->members.find(from);
         if (found == self->members.end()) return;
         Log("room " + self->name + ": chat " + found->second.name + ": " + text);
@@ -527,7 +527,7 @@ void Room::Chat(const std::shared_ptr<Session>& from, const std::string& text) {
 }
 
 void Room::FreeSeat(const std::shared_ptr<Session>& by, int seat) {
-    asio::post(strand, [self = shared_from_this(), by, seat] {
+    asio::defer(strand, [self = shared_from_this(), by, seat] {
         const auto found = self->members.find(by);
         SeatHold& hold = self->holds[static_cast<std::size_t>(seat)];
         if (found == self->members.end() || !self->IsOwner(found->second) || hold.bot ||
@@ -546,7 +546,7 @@ void Room::FreeSeat(const std::shared_ptr<Session>& by, int seat) {
 }
 
 void Room::HandOver(const std::shared_ptr<Session>& by, const std::string& to) {
-    asio::post(strand, [self = shared_from_this(), by, to] {
+    asio::defer(strand, [self = shared_from_this(), by, to] {
         const auto found = self->members.find(by);
         if (found == self->members.end() || !self->IsOwner(found->second)) return;
         const Member* next = nullptr;

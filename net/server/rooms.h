@@ -98,7 +98,7 @@ struct Room : std::enable_shared_from_this<Room> {
 
     Room(ServerState& shared, int fd, std::shared_ptr<HistoryFile> file);
 
-    // From a connection's strand: each posts to the room's.
+    // From a connection's strand: each defers to the room's (as Session::Post does).
     // The seat `hello` gets (the room just made for it: `isNew`); the connection is welcomed
     // and catches up on the history, or is refused.
     void Join(const std::shared_ptr<Session>& session, const Hello& hello, bool isNew);

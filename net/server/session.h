@@ -65,8 +65,13 @@ struct Session : std::enable_shared_from_this<Session> {
     Session(ServerState& shared, boost::asio::ip::tcp::socket socket);
 
     void Start();
-    // Runs `work` on the connection's strand, after what was posted before it.
-    void Post(std::function<void()> work) { boost::asio::post(ws.get_executor(), std::move(work)); }
+    // Runs `work` on the connection's strand, after what was posted before it. Deferred: from an
+    // io thread (a room's line to each of its clients) it runs on that thread once the handler
+    // there returns, with no other thread woken for it; waking one for every line cost more than
+    // the lines did.
+    void Post(std::function<void()> work) {
+        boost::asio::defer(ws.get_executor(), std::move(work));
+    }
     std::string Who() const;
     // A line of the log about this connection, within its own budget and its address's.
     void Note(const std::string& text);
