@@ -25,9 +25,10 @@ void Suspend(double ms, std::uint64_t wakeClockMs) {
     pacing.Resumed(PageNow());
 }
 
-// In a room, the stream stopped before the program did: the page says why and the program ends
-// as the headless client does.
+// In a room, the stream stopped before the program did: a lost connection is joined again; else
+// the page says why and the program ends as the headless client does.
 [[noreturn]] void StreamStopped() {
+    if (online::Rejoin()) PagePark();
     host::WriteStdout("\r\nbrimvolt: " + online::StoppedText() + "\r\n");
     host::Exit(online::StoppedStatus());
 }

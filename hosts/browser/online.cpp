@@ -15,6 +15,10 @@ namespace browser::online {
 namespace {
 
 constexpr double kJoinTimeoutMs = 10000;
+// Joining again after the stream was lost, as the window and headless clients do.
+constexpr double kFirstBackoffMs = 250;
+constexpr double kLongestBackoffMs = 4000;
+constexpr int kMostRejoins = 20;
 
 namespace room = net::room_client;
 
@@ -29,6 +33,7 @@ struct Link {
     bool runsAhead = false;
     key_entry::Observer heard = nullptr;
     std::size_t entriesHeard = 0;
+    bool unreadable = false;  // closed for what the server sent: joining again would not mend it
 };
 
 Link link;
@@ -88,6 +93,19 @@ EM_JS(int, page_start_again, (int most, int counted), {
 // Running ahead: the figures, as JSON, for the page's line under the screen.
 EM_JS(void, page_ahead_figures, (const char* json), {
     if (Module.page.ahead) Module.page.ahead(JSON.parse(UTF8ToString(json)));
+});
+
+// The same, to join the room again after the stream was lost; and, in a program so started,
+// until when (on the page's clock) its join may try again (0: it may not).
+EM_JS(int, page_rejoin, (int most), {
+    return Module.page.rejoin && Module.page.rejoin(most) ? 1 : 0;
+});
+EM_JS(double, page_rejoin_until, (), {
+    return Module.page.rejoinUntil ? Module.page.rejoinUntil() : 0;
+});
+
+EM_ASYNC_JS(void, page_pause, (double ms), {
+    await new Promise(resolve => setTimeout(resolve, ms));
 });
 // clang-format on
 
@@ -170,17 +188,21 @@ void LoadPlace(std::uint64_t) {
 }
 
 void CloseUnreadable() {
+    link.unreadable = true;
     // A page may close only with 1000 or a code of 3000 and up: any other throws, and the
     // program would never hear that the stream stopped.
     emscripten_websocket_close(link.socket, 4002, "unreadable");
 }
 
-EM_BOOL Opened(int, const EmscriptenWebSocketOpenEvent*, void*) {
+// A connection given up for a new one may still call back: what it says is not the new one's.
+EM_BOOL Opened(int, const EmscriptenWebSocketOpenEvent* event, void*) {
+    if (event->socket != link.socket) return EM_TRUE;
     Send(link.hello);
     return EM_TRUE;
 }
 
 EM_BOOL Message(int, const EmscriptenWebSocketMessageEvent* event, void*) {
+    if (event->socket != link.socket) return EM_TRUE;
     if (!event->isText || event->numBytes > net::kMaxServerMessage + 1) {
         room::Lost("the server sent a message this client cannot read");
         CloseUnreadable();
@@ -197,13 +219,15 @@ EM_BOOL Message(int, const EmscriptenWebSocketMessageEvent* event, void*) {
     return EM_TRUE;
 }
 
-EM_BOOL Closed(int, const EmscriptenWebSocketCloseEvent*, void*) {
+EM_BOOL Closed(int, const EmscriptenWebSocketCloseEvent* event, void*) {
+    if (event->socket != link.socket) return EM_TRUE;
     room::Lost("the server closed the connection");
     page_stream_changed();
     return EM_TRUE;
 }
 
-EM_BOOL Failed(int, const EmscriptenWebSocketErrorEvent*, void*) {
+EM_BOOL Failed(int, const EmscriptenWebSocketErrorEvent* event, void*) {
+    if (event->socket != link.socket) return EM_TRUE;
     room::Lost("the connection to the server failed");
     page_stream_changed();
     return EM_TRUE;
@@ -217,8 +241,10 @@ std::string DefaultName(net::Role role, int seat) {
     return room::DefaultName("", role, seat, tag);
 }
 
-bool Join(const JoinOptions& options, recording::Header& header, std::string& error,
-          bool& refused) {
+namespace {
+
+bool JoinOnce(const JoinOptions& options, recording::Header& header, std::string& error,
+              bool& refused) {
     refused = false;
     room::Begin({.send = &Send, .close = &CloseUnreadable, .keep = &Keep});
     link = Link{.inRoom = true, .hello = room::HelloLine(options)};
@@ -249,6 +275,32 @@ bool Join(const JoinOptions& options, recording::Header& header, std::string& er
     if (!refused) error += " (" + where + ")";
     emscripten_websocket_close(link.socket, 1000, "");
     return false;
+}
+
+}  // namespace
+
+bool Join(const JoinOptions& options, recording::Header& header, std::string& error,
+          bool& refused) {
+    // A program started again after its stream was lost tries until its time is up, waiting
+    // longer each time, so that a server starting again is not flooded.
+    const double until = page_rejoin_until();
+    double backoff = kFirstBackoffMs;
+    for (;;) {
+        if (JoinOnce(options, header, error, refused)) return true;
+        const double left = until - emscripten_get_now();
+        if (refused || until == 0 || left <= 0) return false;
+        page_pause(std::min(backoff, left));
+        backoff = std::min(backoff * 2, kLongestBackoffMs);
+    }
+}
+
+bool Rejoin() {
+    const net::live::Stream& stream = room::Stream();
+    const bool mendable = stream.state == net::live::State::Lost && !link.unreadable &&
+                          (!stream.refused || stream.text.starts_with("restart "));
+    if (!mendable) return false;
+    emscripten_websocket_close(link.socket, 1000, "");
+    return page_rejoin(kMostRejoins) != 0;
 }
 
 void InstallSource(bool runAhead, key_entry::Observer heard) {

@@ -68,6 +68,12 @@ bool StartAgain();
 bool Behind();
 void StartOver();
 
+// The stream was lost (the connection broke, or the server stops for a restart, `refused
+// restart`): the page starts the program again, as the window does, and its Join tries again with
+// backoff for up to half a minute, then fast-forwards to the room. False when the stream ended
+// otherwise, or when the page has rejoined too often.
+bool Rejoin();
+
 // Why the stream stopped, for the player, and the exit status that says it (as the headless
 // client's: refused, or the server gone).
 std::string StoppedText();

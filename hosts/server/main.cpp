@@ -37,7 +37,8 @@ constexpr const char* kSynopsis =
     "                       [--trusted-proxy ADDR]... [--allowed-origin ORIGIN]...\n"
     "                       [--keep-recordings DAYS] [--max-recordings-mb MB]\n"
     "                       [--redis HOST:PORT | --redis SOCKET] [--public-address HOST:PORT]\n"
-    "                       [--redis-refresh SECONDS] [--end-when-empty]";
+    "                       [--redis-refresh SECONDS] [--end-when-empty]\n"
+    "                       [--threads N] [--max-load PERCENT] [--max-lag MS]";
 
 constexpr desktop::UsageLine kOptionLines[] = {
     {"--listen ADDR:PORT", "the address to serve on (default 0.0.0.0:8787; port 0: any free"},
@@ -82,6 +83,12 @@ constexpr desktop::UsageLine kOptionLines[] = {
     {"", "(default: this machine's name and the port)"},
     {"--redis-refresh SECONDS", "how often the rooms are written to the directory; each entry"},
     {"", "lives three times as long unless written again (default 5)"},
+    {"--threads N", "the threads serving the connections (default: one for each core"},
+    {"", "the server may run on)"},
+    {"--max-load PERCENT", "refuse new rooms (full) while the threads are busier than this"},
+    {"", "share of their time (default 70, 1 to 100)"},
+    {"--max-lag MS", "refuse new rooms (full) while the threads answer this late (default"},
+    {"", "20, 1 to 1000)"},
     {"--help", "print this help and exit"},
     {"--version", "print the version and exit"},
 };
@@ -129,6 +136,11 @@ std::vector<CountOption> CountOptions(net::server::ServerOptions& options) {
          [&](std::uint64_t n) { options.keepRecordingsDays = static_cast<int>(n); }},
         {"--max-recordings-mb", 0, 1ULL << 30,
          [&](std::uint64_t n) { options.maxRecordingsBytes = n << 20; }},
+        {"--threads", 1, 256, [&](std::uint64_t n) { options.threads = static_cast<unsigned>(n); }},
+        {"--max-load", 1, 100,
+         [&](std::uint64_t n) { options.maxLoadPercent = static_cast<int>(n); }},
+        {"--max-lag", 1, 1000,
+         [&](std::uint64_t n) { options.maxLag = std::chrono::milliseconds(n); }},
     };
 }
 

@@ -1,13 +1,12 @@
 #include "net/server/hello_policy.h"
 
+#include "net/server/load.h"
 #include "net/server/rooms.h"
 #include "net/server/seat_policy.h"
 
 namespace net::server {
 
 namespace {
-
-constexpr std::size_t kMaxClientsPerRoom = 64;
 
 Admission Refusal(std::string reason, std::string sentence) {
     Admission refused;
@@ -30,11 +29,13 @@ Admission Admit(ServerState& state, const Hello& hello, const std::string& addre
                                     " and the server another; both must be the same build "
                                     "to play together");
     if (state.stopping) return Refusal("ended", "the server is shutting down");
-    std::shared_ptr<Room> target;
-    bool made = false;
+    Admission joined;
+    const std::lock_guard lock(state.mutex);
     if (const auto found = state.rooms.find(hello.room); found != state.rooms.end()) {
-        target = found->second;
-    } else {
+        joined.room = found->second;
+        return joined;
+    }
+    {
         // Watching never makes a room: a mistyped name would make an empty one.
         if (hello.role == Role::Watch)
             return Refusal("room", "there is no room named " + hello.room + " to watch");
@@ -44,14 +45,16 @@ Admission Admit(ServerState& state, const Hello& hello, const std::string& addre
                 if (bot.seat == hello.seat)
                     return Refusal("seat", "cycle " + std::to_string(bot.seat) +
                                                " cannot be both yours and a bot's");
-        target = MakeRoom(state, hello, address, why);
-        if (!target) return Refusal("full", why);
-        made = true;
+        // A new room only while the rooms there keep their pace; joining one costs little.
+        if (why = Overloaded(state); !why.empty()) {
+            Log("refused a new room " + hello.room + " for " + hello.name + ": " + why);
+            return Refusal("full", why);
+        }
+        joined.room = MakeRoom(state, hello, address, why);
+        if (!joined.room) return Refusal("full", why);
+        joined.made = true;
     }
-    if (target->ended) return Refusal("ended", "the room's program has ended");
-    if (target->sessions.size() >= kMaxClientsPerRoom)
-        return Refusal("full", "the room has " + std::to_string(kMaxClientsPerRoom) + " clients");
-    return TakeSeat(*target, hello, made);
+    return joined;
 }
 
 Admission TakeSeat(Room& room, const Hello& hello, bool made) {

@@ -12,6 +12,7 @@ namespace net::server {
 
 struct Admission {
     std::shared_ptr<Room> room;  // none: refused, for `reason` and `sentence`
+    bool made = false;           // Admit: the room was made for this hello
     Role role = Role::AnySeat;
     int seat = 0;       // 1 to 4 for Role::Seat, else 0
     std::string token;  // the seat's, or a spectator's own
@@ -19,11 +20,12 @@ struct Admission {
     std::string sentence;
 };
 
-// The room and seat `hello`, from the client at `address`, gets, or its refusal. A seat granted is
-// claimed in the room; a refused hello claims nothing.
+// The room `hello`, from the client at `address`, joins (found, or made for it), or its refusal;
+// its seat is the room's to give (TakeSeat, on the room's strand).
 Admission Admit(ServerState& state, const Hello& hello, const std::string& address);
 
-// The seat `hello` gets in `room` (just made by it: `made`), claimed there, with its token.
+// The seat `hello` gets in `room` (just made by it: `made`), claimed there, with its token; a
+// refused hello claims nothing. On the room's strand.
 Admission TakeSeat(Room& room, const Hello& hello, bool made);
 
 }  // namespace net::server

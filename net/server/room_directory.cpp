@@ -10,23 +10,26 @@ namespace net::server {
 
 namespace {
 
-std::vector<directory::RoomEntry> OwnRooms(const ServerState& state) {
+// From any thread: each room's summary, which its strand keeps.
+std::vector<directory::RoomEntry> OwnRooms(ServerState& state) {
     std::vector<directory::RoomEntry> entries;
+    const std::lock_guard rooms(state.mutex);
     entries.reserve(state.rooms.size());
+    const auto now = SeatClock::now();
     for (const auto& [name, room] : state.rooms) {
-        if (room->ended) continue;
+        const std::lock_guard lock(room->summaryMutex);
+        const RoomSummary& summary = room->summary;
+        if (summary.ended) continue;
         directory::RoomEntry entry;
         entry.name = name;
         entry.server = state.publicAddress;
-        const auto now = SeatClock::now();
         for (int cycle = 4; cycle >= 1; --cycle) {
-            if (SeatFree(room->holds[static_cast<std::size_t>(cycle)], now)) {
+            if (SeatFree(summary.holds[static_cast<std::size_t>(cycle)], now)) {
                 ++entry.seatsFree;
                 entry.freeSeat = cycle;
             }
         }
-        for (const auto& session : room->sessions)
-            if (session->role == Role::Seat) ++entry.players;
+        entry.players = summary.players;
         entry.state = entry.seatsFree > 0 ? "open" : "full";
         entry.made = room->made;
         entries.push_back(std::move(entry));
@@ -48,8 +51,9 @@ std::string OwnAddress(const ServerState& state, std::uint16_t port) {
 }  // namespace
 
 void StartDirectory(ServerState& state, std::uint16_t bound) {
-    state.publicAddress = state.options.publicAddress.empty() ? OwnAddress(state, bound)
-                                                              : state.options.publicAddress;
+    state.serverName = OwnAddress(state, bound);
+    state.publicAddress =
+        state.options.publicAddress.empty() ? state.serverName : state.options.publicAddress;
     directory::Options options;
     options.redis = state.options.redis;
     options.period = state.options.directoryPeriod;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/server/hello_policy.h"
 #include "net/server/room_directory.h"
 #include "net/server/session.h"
 #include "recording/lines.h"
@@ -35,12 +36,14 @@ constexpr int kMaxRestarts = 3;
 constexpr auto kRestartWindow = std::chrono::minutes(1);
 // Keys waiting for a room's process (one being started again among them), at most.
 constexpr std::size_t kMaxWaitingKeys = 1024;
+constexpr std::size_t kMaxClientsPerRoom = 64;
 
 std::filesystem::path LiveFolder(const ServerState& state) {
     return state.options.roomsDir / "live";
 }
 
-// `live/NAME`: the room's recording (a file name in the rooms folder) and its owner.
+// `live/NAME`: the room's recording (a file name in the rooms folder), its owner, and the server
+// that has it (several servers may share one rooms folder: each resumes only its own rooms).
 void WriteLive(const ServerState& state, const Room& room) {
     std::error_code failed;
     std::filesystem::create_directories(LiveFolder(state), failed);
@@ -48,8 +51,9 @@ void WriteLive(const ServerState& state, const Room& room) {
     const std::filesystem::path temporary = path.string() + ".new";
     std::FILE* file = std::fopen(temporary.c_str(), "w");
     const bool written =
-        file != nullptr && std::fprintf(file, "recording %s\nowner %s\n",
-                                        room.recordPath.filename().c_str(), room.owner.c_str()) > 0;
+        file != nullptr && std::fprintf(file, "recording %s\nowner %s\nserver %s\n",
+                                        room.recordPath.filename().c_str(), room.owner.c_str(),
+                                        state.serverName.c_str()) > 0;
     if ((file != nullptr && std::fclose(file) != 0) || !written) {
         Log("room " + room.name + ": cannot note it in " + LiveFolder(state).string() +
             "; it will not be resumed");
@@ -123,8 +127,12 @@ bool MatchEntry(std::string_view line) {
 
 }  // namespace
 
-Room::Room(ServerState& shared, int fd)
-    : state(shared), pipe(shared.ioc, fd), emptyTimer(shared.ioc) {}
+Room::Room(ServerState& shared, int fd, std::shared_ptr<HistoryFile> file)
+    : state(shared),
+      strand(asio::make_strand(shared.ioc)),
+      pipe(strand, fd),
+      history(std::move(file)),
+      emptyTimer(strand) {}
 
 void Room::Read() {
     asio::async_read_until(
@@ -144,14 +152,17 @@ bool Room::Replayed(const std::string& text) {
     if (!replayed) return false;
     const bool recordingLine =
         !text.starts_with("at ") && !text.starts_with("hash ") && !text.starts_with("end ");
-    while (*replayed < history->size() && (*history)[*replayed]->starts_with("hash "))
-        ++*replayed;
-    if (*replayed == history->size()) {
+    std::string had;
+    std::optional<std::uint64_t> next;
+    while (*replayed < history->Size() && (next = history->ReadLine(*replayed, had)) &&
+           had.starts_with("hash "))
+        replayed = *next;
+    if (*replayed >= history->Size()) {
         replayed.reset();
         return false;
     }
-    if (recordingLine && *(*history)[*replayed] == text) {
-        ++*replayed;
+    if (next && recordingLine && had == text) {
+        replayed = *next;
         return true;
     }
     Log("room " + name + ": started again, its program went another way than before; ending it");
@@ -161,32 +172,36 @@ bool Room::Replayed(const std::string& text) {
     return true;
 }
 
+void Room::ToAll(const Line& line, LineKind kind, std::uint64_t end) {
+    const bool last = kind == LineKind::End;
+    for (const auto& [session, member] : members)
+        session->Post([session = session, line, kind, end, last] {
+            session->Deliver(line, kind, end);
+            if (last) session->CloseAfterWrites();
+        });
+}
+
 void Room::OnLine(const std::string& text) {
     if (Replayed(text)) return;
     const Line line = std::make_shared<const std::string>(text);
-
     if (text.starts_with("at ")) {
         lastAt = line;
-    } else if (text.starts_with("end ")) {
+        return ToAll(line, LineKind::At);
+    }
+    if (text.starts_with("end ")) {
         ended = true;
         Log("room " + name + ": the program ended with " + text.substr(4));
-    } else {
-        if (!played) played = MatchEntry(text);
-        history->push_back(line);
+        ToAll(line, LineKind::End);
+        return Publish();
     }
-    const auto all = sessions;  // a send may close a session
-    for (const auto& session : all) {
-        if (session->CatchingUp()) {
-            // It reads the recording's lines from the history; an `at` is sent when it has
-            // caught up, and so is the end.
-            if (ended) session->EndAfterHistory(lastAt, line);
-            continue;
-        }
-        session->Send(line);
+    if (!played) played = MatchEntry(text);
+    // A line past the history's limit reaches those who have caught up, and no one joins
+    // any more: a joiner could not have it.
+    if (!historyFull && !(history && history->Append(text))) {
+        historyFull = true;
+        Log("room " + name + ": its history is full or cannot be written; no one joins it late");
     }
-    if (ended)
-        for (const auto& session : all)
-            session->CloseAfterWrites();
+    ToAll(line, LineKind::History, historyFull ? 0 : history->Size());
 }
 
 void Room::Finished() {
@@ -194,7 +209,8 @@ void Room::Finished() {
     pipe.close(ignored);
     emptyTimer.cancel();
     int status = 0;
-    const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
+    const pid_t was = pid;
+    const bool waited = was > 0 && waitpid(was, &status, 0) == was;
     pid = -1;
     if (!ended && !forGood && !state.stopping && Restart(status)) return;
     if (waited && (ended || forGood || state.stopping)) {
@@ -204,33 +220,42 @@ void Room::Finished() {
             Log("room " + name + ": its process failed with " +
                 std::to_string(WEXITSTATUS(status)));
     }
+    closed = true;
     // A room the server stops goes on when it starts again; any other ends here. One where no
     // match was played leaves nothing: no recording, nothing to resume.
     const bool resumable = state.stopping && !ended && !forGood && played;
     if (!resumable) RemoveLive(state, name);
-    ReleaseRoom(state, maker, withBots);
     if (!played) {
         std::error_code failed;
         if (std::filesystem::remove(recordPath, failed))
             Log("room " + name + ": no match was played; its recording is removed");
     }
-    const auto all = sessions;
-    for (const auto& session : all) {
-        if (ended)
-            session->CloseAfterWrites();
-        else if (resumable)
-            session->Refuse("restart",
-                            "the server is stopping; the room goes on when it starts again");
-        else
-            session->Refuse("ended",
-                            state.stopping ? "the server is shutting down" : "the room has closed");
-    }
-    sessions.clear();
+    const bool last = ended;
+    const std::string why = state.stopping ? "the server is shutting down" : "the room has closed";
+    for (const auto& [session, member] : members)
+        session->Post([session = session, last, resumable, why] {
+            if (last)
+                session->CloseAfterWrites();
+            else if (resumable)
+                session->Refuse("restart",
+                                "the server is stopping; the room goes on when it starts again");
+            else
+                session->Refuse("ended", why);
+        });
+    members.clear();
     Log("room " + name +
         (resumable ? ": stopped; it goes on when the server starts again" : ": closed"));
     DirectoryRoomEnded(state, name);
-    state.rooms.erase(name);
-    if (state.options.endWhenEmpty && state.rooms.empty() && !state.stopping) {
+    bool lastRoom = false;
+    {
+        const std::lock_guard lock(state.mutex);
+        ReleaseRoom(state, maker, withBots);
+        if (const auto found = state.rooms.find(name);
+            found != state.rooms.end() && found->second.get() == this)
+            state.rooms.erase(found);
+        lastRoom = state.rooms.empty();
+    }
+    if (state.options.endWhenEmpty && lastRoom && !state.stopping) {
         Log("the last room has closed: ending");
         std::raise(SIGTERM);  // the listener's stop, as an operator's SIGTERM
     }
@@ -248,6 +273,11 @@ bool Room::Restart(int status) {
     if (++deaths > kMaxRestarts) {
         Log("room " + name + ": its process " + HowEnded(status) + ", " + std::to_string(deaths) +
             " times in a minute; given up");
+        return false;
+    }
+    if (!history || historyFull) {
+        Log("room " + name + ": its process " + HowEnded(status) +
+            "; its history is not whole, so it cannot start again");
         return false;
     }
     RoomRequest request{name, recordPath, bots, true, std::nullopt};
@@ -270,7 +300,7 @@ bool Room::Restart(int status) {
     replayed = 0;
     Read();
     WriteNext();
-    if (sessions.empty()) WaitWhileEmpty();
+    if (members.empty()) WaitWhileEmpty();
     return true;
 }
 
@@ -295,93 +325,174 @@ void Room::WriteNext() {
         });
 }
 
-void Room::Attach(const std::shared_ptr<Session>& session) {
+void Room::Join(const std::shared_ptr<Session>& session, const Hello& hello, bool isNew) {
+    asio::defer(strand, [self = shared_from_this(), session, hello, isNew] {
+        const auto refuse = [&session](std::string reason, std::string sentence) {
+            session->Post([session, reason = std::move(reason), sentence = std::move(sentence)] {
+                session->Note("refused " + session->Who() + ": " + reason + " " + sentence);
+                session->Refuse(reason, sentence);
+            });
+        };
+        if (self->ended || self->closed) return refuse("ended", "the room's program has ended");
+        if (self->members.size() >= kMaxClientsPerRoom)
+            return refuse("full",
+                          "the room has " + std::to_string(kMaxClientsPerRoom) + " clients");
+        if (self->historyFull)
+            return refuse("full", "the room has played too long for anyone to join it late");
+        const Admission admitted = TakeSeat(*self, hello, isNew);
+        if (!admitted.room) return refuse(admitted.reason, admitted.sentence);
+        Member member;
+        member.name = hello.name;
+        member.role = admitted.role;
+        member.seat = admitted.seat;
+        member.token = admitted.token;
+        member.joined = std::chrono::steady_clock::now();
+        self->Attach(session, std::move(member));
+    });
+}
+
+void Room::Attach(const std::shared_ptr<Session>& session, Member member) {
     emptyTimer.cancel();
     // A seat's token took the seat back: the connection that had it is replaced.
-    if (session->role == Role::Seat)
-        for (const auto& other : std::set(sessions))
-            if (other->role == Role::Seat && other->seat == session->seat)
-                other->Refuse("replaced", "a new connection took this seat with its token");
-    sessions.insert(session);
-    session->room = shared_from_this();
-    if (session->role == Role::Seat) {
-        SeatHold& hold = holds[static_cast<std::size_t>(session->seat)];
-        hold.here = true;
-    }
+    if (member.role == Role::Seat)
+        for (auto other = members.begin(); other != members.end();) {
+            if (other->second.role != Role::Seat || other->second.seat != member.seat) {
+                ++other;
+                continue;
+            }
+            other->first->Post([replaced = other->first] {
+                replaced->Refuse("replaced", "a new connection took this seat with its token");
+            });
+            other = members.erase(other);
+        }
+    if (member.role == Role::Seat) holds[static_cast<std::size_t>(member.seat)].here = true;
     // A room whose owner is not here is owned by who comes.
     bool ownerHere = false;
-    for (const auto& other : sessions)
-        if (other != session && IsOwner(*other)) ownerHere = true;
-    if (!ownerHere && !IsOwner(*session)) {
-        ownerToken = session->token;
-        owner = session->name;
+    for (const auto& [other, held] : members)
+        if (IsOwner(held)) ownerHere = true;
+    if (!ownerHere && !IsOwner(member)) {
+        ownerToken = member.token;
+        owner = member.name;
     }
-    if (IsOwner(*session)) owner = session->name;
+    if (IsOwner(member)) owner = member.name;
     Hello granted;
     granted.room = name;
-    granted.role = session->role;
-    granted.seat = session->seat;
-    granted.token = session->token;
-    session->Send(std::make_shared<const std::string>(WelcomeLine(granted, IsOwner(*session))));
-    session->CatchUp(history);
-    session->Note("room " + name + ": " + session->Who() + " joined as " +
-                  RoleWord(session->role, session->seat));
+    granted.role = member.role;
+    granted.seat = member.seat;
+    granted.token = member.token;
+    const Line welcome = std::make_shared<const std::string>(WelcomeLine(granted, IsOwner(member)));
+    const std::string note =
+        "room " + name + ": " + session->Who() + " joined as " + RoleWord(member.role, member.seat);
+    // The history up to here is in its file; what follows reaches the connection after this,
+    // each line with its offset, so that nothing is sent twice or lost.
+    session->Post([session, welcome, file = history, at = lastAt, note] {
+        session->Send(welcome);
+        session->CatchUp(file, at);
+        session->Note(note);
+    });
+    members.emplace(session, std::move(member));
     SendPresence();
-    DirectoryRoomsChanged(state);
+}
+
+void Room::Key(const std::shared_ptr<Session>& session, const key_entry::Entry& key,
+               const std::optional<KeyStamp>& stamp) {
+    asio::defer(strand, [self = shared_from_this(), session, key, stamp] {
+        // A player the room made a spectator (no cycle free, or its seat freed) may still send
+        // keys for a moment: they go nowhere.
+        const auto found = self->members.find(session);
+        if (found == self->members.end() || found->second.role == Role::Watch) return;
+        self->SendKey(RoomKeyLine(found->second.seat, self->IsOwner(found->second), key, stamp));
+    });
+}
+
+void Room::Leave(const std::shared_ptr<Session>& session) {
+    asio::defer(strand, [self = shared_from_this(), session] { self->Detach(session); });
 }
 
 void Room::Detach(const std::shared_ptr<Session>& session) {
-    if (sessions.erase(session) == 0) return;
-    session->Note("room " + name + ": " + session->Who() + " left");
-    if (session->role == Role::Seat) {
-        SeatHold& hold = holds[static_cast<std::size_t>(session->seat)];
-        if (SameToken(hold.token, session->token)) {
+    const auto found = members.find(session);
+    if (found == members.end()) return;
+    const Member member = found->second;
+    members.erase(found);
+    session->Post([session, note = "room " + name + ": " + session->Who() + " left"] {
+        session->Note(note);
+    });
+    if (member.role == Role::Seat) {
+        SeatHold& hold = holds[static_cast<std::size_t>(member.seat)];
+        if (SameToken(hold.token, member.token)) {
             hold.here = false;
             hold.left = SeatClock::now();
             // The lobby says when the seat is free for others.
-            auto timer = std::make_shared<asio::steady_timer>(state.ioc, kSeatHold);
+            auto timer = std::make_shared<asio::steady_timer>(strand, kSeatHold);
             timer->async_wait([timer, weak = weak_from_this()](beast::error_code error) {
-                if (const auto self = weak.lock(); !error && self && !self->ended)
+                if (const auto self = weak.lock(); !error && self && !self->ended) {
                     self->SendPresence();
+                }
             });
         }
     }
-    if (IsOwner(*session)) PassOwnership();
-    if (!ended) SendPresence();
-    DirectoryRoomsChanged(state);
-    if (!sessions.empty() || ended) return;
+    if (IsOwner(member)) PassOwnership();
+    if (!ended)
+        SendPresence();
+    else
+        Publish();
+    if (!members.empty() || ended) return;
     WaitWhileEmpty();
+}
+
+void Room::Stop() {
+    asio::post(strand, [self = shared_from_this()] {
+        if (self->pid <= 0) return;
+        self->forGood = self->members.empty();
+        kill(self->pid, SIGTERM);
+    });
 }
 
 void Room::WaitWhileEmpty() {
     emptyTimer.expires_after(state.options.emptyTimeout);
     emptyTimer.async_wait([self = shared_from_this()](beast::error_code error) {
-        if (error || !self->sessions.empty() || self->pid <= 0) return;
+        if (error || !self->members.empty() || self->pid <= 0) return;
         Log("room " + self->name + ": nobody left; ending it");
         self->forGood = true;
         kill(self->pid, SIGTERM);
     });
 }
 
-bool Room::IsOwner(const Session& session) const {
-    return !ownerToken.empty() && SameToken(session.token, ownerToken);
+bool Room::IsOwner(const Member& member) const {
+    return !ownerToken.empty() && SameToken(member.token, ownerToken);
 }
 
 // The owner has gone: the longest-present seated player owns the room, else the longest-present
 // spectator; with nobody here, the owner keeps it and may come back.
 void Room::PassOwnership() {
-    std::shared_ptr<Session> next;
-    for (const auto& session : sessions) {
-        if (IsOwner(*session)) return;
-        const bool better = !next || (session->role == Role::Seat) > (next->role == Role::Seat) ||
-                            ((session->role == Role::Seat) == (next->role == Role::Seat) &&
-                             session->joined < next->joined);
-        if (better) next = session;
+    const Member* next = nullptr;
+    std::shared_ptr<Session> whose;
+    for (const auto& [session, member] : members) {
+        if (IsOwner(member)) return;
+        const bool better = !next || (member.role == Role::Seat) > (next->role == Role::Seat) ||
+                            ((member.role == Role::Seat) == (next->role == Role::Seat) &&
+                             member.joined < next->joined);
+        if (better) {
+            next = &member;
+            whose = session;
+        }
     }
     if (!next) return;
     ownerToken = next->token;
     owner = next->name;
-    Log("room " + name + ": " + next->Who() + " owns it now");
+    Log("room " + name + ": " + whose->Who() + " owns it now");
+}
+
+void Room::Publish() {
+    {
+        const std::lock_guard lock(summaryMutex);
+        summary.holds = holds;
+        summary.players = 0;
+        for (const auto& [session, member] : members)
+            if (member.role == Role::Seat) ++summary.players;
+        summary.ended = ended;
+    }
+    DirectoryRoomsChanged(state);
 }
 
 void Room::SendPresence() {
@@ -389,8 +500,8 @@ void Room::SendPresence() {
     m.kind = ServerMessage::Kind::Presence;
     m.name = owner;
     const auto now = SeatClock::now();
-    for (const auto& session : sessions)
-        if (session->role != Role::Seat) ++m.spectators;
+    for (const auto& [session, member] : members)
+        if (member.role != Role::Seat) ++m.spectators;
     for (int cycle = 1; cycle <= 4; ++cycle) {
         const SeatHold& hold = holds[static_cast<std::size_t>(cycle)];
         SeatPresence& seat = m.seats[static_cast<std::size_t>(cycle - 1)];
@@ -402,42 +513,56 @@ void Room::SendPresence() {
             seat.name = hold.name;
         }
     }
-    const Line line = std::make_shared<const std::string>(ServerMessageLine(m));
-    for (const auto& session : std::set(sessions))
-        session->Send(line);
+    ToAll(std::make_shared<const std::string>(ServerMessageLine(m)), LineKind::Lobby);
+    Publish();
 }
 
-void Room::Chat(const Session& from, const std::string& text) {
-    Log("room " + name + ": chat " + from.name + ": " + text);
-    const Line line = std::make_shared<const std::string>(ChatLine(from.name, text));
-    for (const auto& session : std::set(sessions))
-        session->Send(line);
+void Room::Chat(const std::shared_ptr<Session>& from, const std::string& text) {
+    asio::defer(strand, [self = shared_from_this(), from, text] {
+        const auto found = self->members.find(from);
+        if (found == self->members.end()) return;
+        Log("room " + self->name + ": chat " + found->second.name + ": " + text);
+        self->ToAll(std::make_shared<const std::string>(ChatLine(found->second.name, text)),
+                    LineKind::Lobby);
+    });
 }
 
-void Room::FreeSeat(const Session& by, int seat) {
-    SeatHold& hold = holds[static_cast<std::size_t>(seat)];
-    if (!IsOwner(by) || hold.bot || hold.name.empty()) return;
-    Log("room " + name + ": " + by.Who() + " freed cycle " + std::to_string(seat) + " of " +
-        hold.name);
-    for (const auto& session : sessions)
-        if (session->role == Role::Seat && session->seat == seat) {
-            session->role = Role::Watch;
-            session->seat = 0;  // its token stays its own: an owner still owns the room
-        }
-    hold = {};
-    SendPresence();
+void Room::FreeSeat(const std::shared_ptr<Session>& by, int seat) {
+    asio::defer(strand, [self = shared_from_this(), by, seat] {
+        const auto found = self->members.find(by);
+        SeatHold& hold = self->holds[static_cast<std::size_t>(seat)];
+        if (found == self->members.end() || !self->IsOwner(found->second) || hold.bot ||
+            hold.name.empty())
+            return;
+        Log("room " + self->name + ": " + by->Who() + " freed cycle " + std::to_string(seat) +
+            " of " + hold.name);
+        for (auto& [session, member] : self->members)
+            if (member.role == Role::Seat && member.seat == seat) {
+                member.role = Role::Watch;
+                member.seat = 0;  // its token stays its own: an owner still owns the room
+            }
+        hold = {};
+        self->SendPresence();
+    });
 }
 
-void Room::HandOver(const Session& by, const std::string& to) {
-    if (!IsOwner(by)) return;
-    std::shared_ptr<Session> next;
-    for (const auto& session : sessions)
-        if (session->name == to && (!next || session->role == Role::Seat)) next = session;
-    if (!next) return;
-    ownerToken = next->token;
-    owner = next->name;
-    Log("room " + name + ": " + by.Who() + " handed the room to " + next->Who());
-    SendPresence();
+void Room::HandOver(const std::shared_ptr<Session>& by, const std::string& to) {
+    asio::defer(strand, [self = shared_from_this(), by, to] {
+        const auto found = self->members.find(by);
+        if (found == self->members.end() || !self->IsOwner(found->second)) return;
+        const Member* next = nullptr;
+        std::shared_ptr<Session> whose;
+        for (const auto& [session, member] : self->members)
+            if (member.name == to && (!next || member.role == Role::Seat)) {
+                next = &member;
+                whose = session;
+            }
+        if (!next) return;
+        self->ownerToken = next->token;
+        self->owner = next->name;
+        Log("room " + self->name + ": " + by->Who() + " handed the room to " + whose->Who());
+        self->SendPresence();
+    });
 }
 
 std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std::string& address,
@@ -455,12 +580,15 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std
         if (!std::filesystem::exists(path)) break;
     }
     pid_t pid = -1;
-    const int fd = StartProcess(state, {hello.room, path, hello.bots, false, std::nullopt}, pid);
+    std::shared_ptr<HistoryFile> history = HistoryFile::Make(state.options.roomsDir);
+    const int fd =
+        history ? StartProcess(state, {hello.room, path, hello.bots, false, std::nullopt}, pid)
+                : -1;
     if (fd < 0) {
         why = "the server cannot make a room now";
         return nullptr;
     }
-    auto made = std::make_shared<Room>(state, fd);
+    auto made = std::make_shared<Room>(state, fd, std::move(history));
     made->name = hello.room;
     made->recordPath = path;
     made->maker = address;
@@ -475,10 +603,11 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std
         hold.bot = true;
         hold.level = bot.level;
     }
+    made->summary.holds = made->holds;
     state.rooms[hello.room] = made;
     WriteLive(state, *made);
     Log("room " + hello.room + ": made by " + hello.name + ", recording " + path.string());
-    made->Read();
+    asio::post(made->strand, [made] { made->Read(); });
     return made;
 }
 
@@ -487,6 +616,7 @@ namespace {
 struct LiveRoom {
     std::string name;
     std::string owner;
+    std::string server;  // the one that has it; empty in a note of an older server
     std::filesystem::path recording;
     std::filesystem::file_time_type written;
 };
@@ -503,6 +633,7 @@ std::optional<LiveRoom> ReadLive(const ServerState& state, const std::filesystem
     while (in >> word >> value) {
         if (word == "recording") file = value;
         if (word == "owner") live.owner = value;
+        if (word == "server") live.server = value;
     }
     if (!ValidName(live.owner) || file.empty() || file.find('/') != std::string::npos ||
         file.starts_with('.') || !file.ends_with(".rec"))
@@ -531,6 +662,7 @@ std::optional<LiveRoom> ReadLive(const ServerState& state, const std::filesystem
 void ResumeRooms(ServerState& state) {
     std::error_code failed;
     std::vector<std::pair<LiveRoom, std::vector<seats::BotSeat>>> found;
+    std::size_t others = 0;
     for (const auto& entry : std::filesystem::directory_iterator(LiveFolder(state), failed)) {
         if (entry.path().extension() == ".new") continue;
         std::vector<seats::BotSeat> bots;
@@ -541,11 +673,20 @@ void ResumeRooms(ServerState& state) {
             std::filesystem::remove(entry.path(), ignored);
             continue;
         }
+        // Another server's room, in a rooms folder they share, is its own to resume.
+        if (!live->server.empty() && live->server != state.serverName) {
+            ++others;
+            continue;
+        }
         found.emplace_back(*live, std::move(bots));
     }
+    if (others != 0)
+        Log(std::to_string(others) + " live room" + (others == 1 ? "" : "s") +
+            " of other servers in " + LiveFolder(state).string() + ": left to them");
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return a.first.written > b.first.written; });
     const auto oldest = std::filesystem::file_time_type::clock::now() - state.options.resumeWithin;
+    std::size_t resumed = 0;
     for (auto& [live, bots] : found) {
         std::string why;
         if (live.written < oldest)
@@ -553,11 +694,13 @@ void ResumeRooms(ServerState& state) {
                   std::to_string(state.options.resumeWithin.count()) + " s ago";
         else if (!EndsInCut(live.recording))
             why = "its recording ends whole: its program had ended";
-        else if (state.rooms.size() >= kMaxResumed)
+        else if (resumed >= kMaxResumed)
             why = "the server resumes " + std::to_string(kMaxResumed) + " rooms at most";
         pid_t pid = -1;
+        std::shared_ptr<HistoryFile> history =
+            why.empty() ? HistoryFile::Make(state.options.roomsDir) : nullptr;
         const int fd =
-            why.empty()
+            history
                 ? StartProcess(state, {live.name, live.recording, bots, true, std::nullopt}, pid)
                 : -1;
         if (fd < 0) {
@@ -566,7 +709,8 @@ void ResumeRooms(ServerState& state) {
             RemoveLive(state, live.name);
             continue;
         }
-        auto room = std::make_shared<Room>(state, fd);
+        ++resumed;
+        auto room = std::make_shared<Room>(state, fd, std::move(history));
         room->name = live.name;
         room->pid = pid;
         room->owner = live.owner;
@@ -578,11 +722,28 @@ void ResumeRooms(ServerState& state) {
             hold.bot = true;
             hold.level = bot.level;
         }
-        state.rooms[live.name] = room;
+        room->summary.holds = room->holds;
+        {
+            const std::lock_guard lock(state.mutex);
+            state.rooms[live.name] = room;
+        }
         Log("room " + live.name + ": resumed from " + live.recording.filename().string());
-        room->Read();
-        room->WaitWhileEmpty();
+        asio::post(room->strand, [room] {
+            room->Read();
+            room->WaitWhileEmpty();
+        });
     }
+}
+
+std::set<std::filesystem::path> LiveRecordings(const ServerState& state) {
+    std::set<std::filesystem::path> live;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(LiveFolder(state), failed)) {
+        std::vector<seats::BotSeat> bots;
+        if (const std::optional<LiveRoom> room = ReadLive(state, entry.path(), bots))
+            live.insert(room->recording);
+    }
+    return live;
 }
 
 std::filesystem::path DefaultRoomsDir() {

@@ -6,7 +6,8 @@
 //
 // The parts, one role a file: the listener (listener.cpp), the site's files (http_files.*), a
 // connection (session.*), who may join which room and seat (hello_policy.*), the rooms and their
-// processes (rooms.*), what one address may hold of the server (limits.*), the rooms folder's
+// processes (rooms.*), a room's history on disk (history.*), the io threads' load (load.*),
+// what one address may hold of the server (limits.*), the rooms folder's
 // pruning (recordings.*) and the listen address (listen_address.cpp). What they share is one
 // ServerState (state.h), passed to each.
 #pragma once
@@ -69,6 +70,13 @@ struct ServerOptions {
     bool endWhenEmpty = false;
     // A client with this much of its stream waiting unsent is closed (`refused slow`).
     std::size_t maxBacklog = std::size_t{4} << 20;
+    // The io threads (0: one for each core this process may run on).
+    unsigned threads = 0;
+    // New rooms are refused (`full`) while the io threads are busier than this share of their
+    // time or a timer of theirs fires later than `maxLag`: the rooms already there keep their
+    // pace.
+    int maxLoadPercent = 70;
+    std::chrono::milliseconds maxLag{20};
     Limits limits;
     // Proxies whose X-Forwarded-For names the client; anyone else's is ignored.
     std::vector<std::string> trustedProxies;

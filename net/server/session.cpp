@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "net/server/hello_policy.h"
+#include "net/server/history.h"
 #include "net/server/http_files.h"
 #include "net/server/rooms.h"
 
@@ -23,11 +24,18 @@ constexpr auto kSlowGrace = std::chrono::seconds(2);  // for a refused slow clie
 constexpr std::size_t kReadBytesPerSecond = 8 << 10;
 // Past the cap on all unsent streams, a client this far behind is the one refused.
 constexpr std::size_t kFairBacklog = 64 << 10;
+// A late joiner's history is read from its file this much at a time.
+constexpr std::size_t kHistoryChunk = 64 << 10;
 
-// A connection this far past its address's limit is closed without a word.
-bool FarOver(ServerState& state, const std::string& address) {
+// Counts a connection from `address`: why it is over its address's limit, if it is. `far`: so
+// far over that it is closed without a word.
+std::string Count(ServerState& state, const std::string& address, bool& far) {
+    const std::lock_guard lock(state.mutex);
+    std::string over = CountConnection(state, address);
     const std::size_t limit = state.options.limits.connectionsPerAddress;
-    return limit != 0 && state.addresses[address].connections > 2 * limit;
+    far = limit != 0 && state.addresses[address].connections > 2 * limit;
+    if (far) state.refusals.Log("refused a connection from " + address + ": " + over);
+    return over;
 }
 
 std::string Plain(const asio::ip::address& address) {
@@ -52,11 +60,9 @@ void Session::Start() {
     // Behind a trusted proxy the client is known once its request names it.
     if (!TrustedProxy(state.options, address)) {
         counted = true;
-        overLimit = CountConnection(state, address);
-        if (FarOver(state, address)) {
-            state.refusals.Log("refused a connection from " + address + ": " + overLimit);
-            return Drop();
-        }
+        bool far = false;
+        overLimit = Count(state, address, far);
+        if (far) return Drop();
     }
     // One small message a tick: sent at once, not held back for more (Nagle).
     beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
@@ -94,17 +100,15 @@ void Session::Opened() {
                                 std::string_view(forwarded.data(), forwarded.size()));
         if (address != proxy) peer = address + " via " + peer;
         counted = true;
-        overLimit = CountConnection(state, address);
-        if (FarOver(state, address)) {
-            state.refusals.Log("refused a connection from " + address + ": " + overLimit);
-            return Drop();
-        }
+        bool far = false;
+        overLimit = Count(state, address, far);
+        if (far) return Drop();
     }
     const auto done = [self = shared_from_this()] { self->Drop(); };
     if (!websocket::is_upgrade(request)) {
         helloTimer.cancel();
         if (overLimit.empty()) return AnswerFile(state.options, stream, request, done);
-        state.refusals.Log("refused " + peer + ": " + overLimit);
+        LogRefusal(state, "refused " + peer + ": " + overLimit);
         return AnswerRefusal(stream, request, http::status::service_unavailable, overLimit, done);
     }
     const auto origin = request[http::field::origin];
@@ -114,7 +118,7 @@ void Session::Opened() {
         helloTimer.cancel();
         const std::string sentence =
             "this server takes no connections from pages of " + std::string(origin);
-        state.refusals.Log("refused " + peer + ": " + sentence);
+        LogRefusal(state, "refused " + peer + ": " + sentence);
         return AnswerRefusal(stream, request, http::status::forbidden, sentence, done);
     }
     Upgrade();
@@ -155,7 +159,7 @@ void Session::Upgrade() {
                 });
             });
         if (!self->overLimit.empty()) {
-            self->state.refusals.Log("refused " + self->peer + ": " + self->overLimit);
+            LogRefusal(self->state, "refused " + self->peer + ": " + self->overLimit);
             return self->Refuse("full", self->overLimit);
         }
         self->Read();
@@ -179,17 +183,17 @@ void Session::Read() {
 
 void Session::Note(const std::string& text) {
     constexpr std::size_t kAddressesLogged = 4096;  // past it their budgets start again
-    if (state.addressLogs.size() >= kAddressesLogged) state.addressLogs.clear();
-    const double perMinute = state.options.limits.logLinesPerMinute;
-    LogBudget& fromAddress =
-        state.addressLogs.try_emplace(address, perMinute * 4, 40, "from " + address).first->second;
     if (!logs.rate.Take(std::chrono::steady_clock::now())) {
         ++logs.suppressed;
         return;
     }
     logs.whose = "about " + Who();
     logs.Flush();
-    fromAddress.Log(text);
+    const std::lock_guard lock(state.mutex);
+    if (state.addressLogs.size() >= kAddressesLogged) state.addressLogs.clear();
+    const double perMinute = state.options.limits.logLinesPerMinute;
+    state.addressLogs.try_emplace(address, perMinute * 4, 40, "from " + address)
+        .first->second.Log(text);
 }
 
 std::string Session::Who() const {
@@ -210,19 +214,16 @@ void Session::Take(const std::string& message) {
         case ClientMessage::Kind::Hello:
             return Greet(m.hello);
         case ClientMessage::Kind::Key:
-            // A player the room made a spectator (no cycle free, or its seat freed) may still
-            // send keys for a moment: they go nowhere.
-            if (room && role != Role::Watch)
-                room->SendKey(RoomKeyLine(seat, room->IsOwner(*this), m.key, m.stamp));
+            if (room) room->Key(shared_from_this(), m.key, m.stamp);
             return;
         case ClientMessage::Kind::Chat:
-            if (room) room->Chat(*this, m.text);
+            if (room) room->Chat(shared_from_this(), m.text);
             return;
         case ClientMessage::Kind::Free:
-            if (room) room->FreeSeat(*this, m.seat);
+            if (room) room->FreeSeat(shared_from_this(), m.seat);
             return;
         case ClientMessage::Kind::Owner:
-            if (room) room->HandOver(*this, m.text);
+            if (room) room->HandOver(shared_from_this(), m.text);
             return;
         case ClientMessage::Kind::Ping:
             return Send(std::make_shared<const std::string>(PongLine(m.token)));
@@ -244,20 +245,19 @@ void Session::Greet(const Hello& hello) {
         Note("refused " + Who() + " in room " + hello.room + ": " + admitted.reason + " " +
              admitted.sentence);
     if (!admitted.room) return Refuse(admitted.reason, admitted.sentence);
-    role = admitted.role;
-    seat = admitted.seat;
-    token = admitted.token;
-    joined = std::chrono::steady_clock::now();
     // Only a client that asked to watch is closed for a key; one the room seated nowhere may
     // not know yet.
     reader.watching = hello.role == Role::Watch;
-    admitted.room->Attach(shared_from_this());
+    // The room gives the seat, or refuses it, on its strand; what the connection sends
+    // meanwhile follows the hello there.
+    room = admitted.room;
+    room->Join(shared_from_this(), hello, admitted.made);
 }
 
 void Session::Send(const Line& line) {
     if (closed || (closing && !writing && queue.empty())) return;
     const bool overAll =
-        state.unread + line->size() > state.options.limits.unread && queued > kFairBacklog;
+        state.unread.load() + line->size() > state.options.limits.unread && queued > kFairBacklog;
     if (!closing && (queued + line->size() > state.options.maxBacklog || overAll)) {
         // What waits is dropped, the history too, so that the refusal is the next thing the
         // client reads after the message being written; one that reads nothing is cut off.
@@ -285,32 +285,84 @@ void Session::Send(const Line& line) {
     if (!writing) WriteNext();
 }
 
-void Session::CatchUp(const History& lines) {
-    history = lines;
-    historyNext = 0;
+void Session::CatchUp(const std::shared_ptr<HistoryFile>& file, const Line& at) {
+    if (closing || closed) return;
+    history = file;
+    historyRead = 0;
+    chunk.clear();
+    chunkStart = 0;
+    pendingAt = at;
     if (!writing) WriteNext();
 }
 
-void Session::EndAfterHistory(const Line& at, const Line& end) {
-    pendingAt = at;
-    pendingEnd = end;
+void Session::Deliver(const Line& line, LineKind kind, std::uint64_t end) {
+    switch (kind) {
+        case LineKind::History:
+            if (CatchingUp()) {
+                // The file has it, unless the history is past its limit: then this client
+                // cannot catch up.
+                if (end == 0)
+                    Refuse("slow", "the room's history is too long to catch up on; join again");
+                return;
+            }
+            if (end != 0) {
+                if (end <= historyRead) return;  // had from the file
+                historyRead = end;
+            }
+            return Send(line);
+        case LineKind::At:
+            if (CatchingUp()) {
+                pendingAt = line;
+                return;
+            }
+            return Send(line);
+        case LineKind::End:
+            if (CatchingUp()) {
+                pendingEnd = line;
+                return;
+            }
+            return Send(line);
+        case LineKind::Lobby:
+            return Send(line);
+    }
+}
+
+// The next line of the history, from what was read of the file or a new read of it.
+bool Session::NextHistoryLine() {
+    const std::uint64_t inChunk = historyRead - chunkStart;
+    if (historyRead < chunkStart || inChunk >= chunk.size()) {
+        if (!history->ReadLines(historyRead, kHistoryChunk, chunk)) return false;
+        chunkStart = historyRead;
+    }
+    const std::size_t from = static_cast<std::size_t>(historyRead - chunkStart);
+    const std::size_t newline = chunk.find('\n', from);
+    if (newline == std::string::npos) return false;
+    historyLine = std::string_view(chunk).substr(from, newline - from);
+    return true;
 }
 
 void Session::WriteNext() {
     // The history goes when nothing else waits: what the queue holds while catching up is the
-    // welcome, pongs or a refusal, never a line of the stream.
+    // welcome, pongs, the lobby's lines or a refusal, never a line of the stream.
     writing = false;
     writingHistory = false;
     if (queue.empty() && history && !closing) {
-        if (historyNext < history->size()) {
-            writingHistory = true;
+        if (historyRead < history->Size()) {
+            writingHistory = NextHistoryLine();
+            if (!writingHistory) {
+                Note("closed " + Who() + ": the room's history cannot be read");
+                history.reset();
+                return Refuse("ended", "the server cannot send this room's history");
+            }
         } else {
             // Caught up: from here on the live stream, from the room's last `at`.
             history.reset();
-            const Line at = pendingEnd ? pendingAt : room ? room->lastAt : nullptr;
-            if (at) Send(at);
+            chunk = std::string();
+            if (pendingAt) Send(pendingAt);
+            pendingAt.reset();
             if (pendingEnd) {
                 Send(pendingEnd);
+                pendingEnd.reset();
                 closing = true;
             }
             if (writing) return;  // Send started writing them
@@ -321,24 +373,24 @@ void Session::WriteNext() {
         return;
     }
     writing = true;
-    if (writingHistory) {
-        written = (*history)[historyNext];
-    } else {
+    if (!writingHistory) {
         written = queue.front();
         queue.pop_front();
     }
-    ws.async_write(asio::buffer(*written),
-                   [self = shared_from_this()](beast::error_code error, std::size_t) {
-                       if (error || self->closed) return self->Drop();
-                       if (self->writingHistory) {
-                           ++self->historyNext;
-                       } else {
-                           self->queued -= self->written->size();
-                           self->state.unread -= self->written->size();
-                       }
-                       self->written.reset();
-                       self->WriteNext();
-                   });
+    const asio::const_buffer message = writingHistory
+                                           ? asio::buffer(historyLine.data(), historyLine.size())
+                                           : asio::buffer(*written);
+    ws.async_write(message, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        if (error || self->closed) return self->Drop();
+        if (self->writingHistory) {
+            self->historyRead += self->historyLine.size() + 1;
+        } else {
+            self->queued -= self->written->size();
+            self->state.unread -= self->written->size();
+        }
+        self->written.reset();
+        self->WriteNext();
+    });
 }
 
 void Session::Refuse(const std::string& reason, const std::string& sentence) {
@@ -368,7 +420,7 @@ void Session::LeaveRoom() {
     if (!room) return;
     const std::shared_ptr<Room> was = room;
     room.reset();
-    was->Detach(shared_from_this());
+    was->Leave(shared_from_this());
 }
 
 void Session::Drop() {
@@ -378,13 +430,16 @@ void Session::Drop() {
     LeaveRoom();
     state.unread -= queued;
     queued = 0;
-    if (counted) ReleaseConnection(state, address);
-    counted = false;
     logs.whose = "about " + Who();
     logs.Flush();
     beast::error_code ignored;
     beast::get_lowest_layer(ws).socket().close(ignored);
-    state.sessions.erase(shared_from_this());
+    {
+        const std::lock_guard lock(state.mutex);
+        if (counted) ReleaseConnection(state, address);
+        counted = false;
+        state.sessions.erase(shared_from_this());
+    }
     StopIfDone(state);
 }
 

@@ -11,9 +11,12 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/message_reader.h"
 #include "net/protocol.h"
@@ -21,6 +24,10 @@
 
 namespace net::server {
 
+class HistoryFile;
+
+// Its members are touched only on its strand (ws's executor); other threads reach it through Post.
+// `name` and `peer` are set before its hello goes to a room, and never change after.
 struct Session : std::enable_shared_from_this<Session> {
     ServerState& state;
     boost::beast::websocket::stream<ClientStream> ws;
@@ -31,10 +38,15 @@ struct Session : std::enable_shared_from_this<Session> {
     bool writing = false;
     Line written;  // the message being written
     bool writingHistory = false;
-    // Catching up: the room's history is written line by line as the client reads it, apart
-    // from the live backlog; then the room's last `at`, and its end if it came meanwhile.
-    History history;
-    std::size_t historyNext = 0;
+    // Catching up: the room's history is read from its file and written line by line as the
+    // client reads it, apart from the live backlog; then the room's last `at`, and its end if
+    // it came meanwhile. `historyRead` is where in the file the client is, also once caught up:
+    // a line of the live stream it already had from the file is not sent again.
+    std::shared_ptr<HistoryFile> history;
+    std::uint64_t historyRead = 0;
+    std::string chunk;  // what was read of the file, from `chunkStart`
+    std::uint64_t chunkStart = 0;
+    std::string_view historyLine;  // the line being written, in `chunk`
     Line pendingAt, pendingEnd;
     bool closing = false;  // no more reading; close once the queue is written
     bool closed = false;
@@ -44,11 +56,7 @@ struct Session : std::enable_shared_from_this<Session> {
     std::string overLimit;  // why its address may not have another connection, if it may not
     LogBudget logs;
     std::string name;
-    Role role = Role::AnySeat;
-    int seat = 0;
-    std::string token;  // its seat's, or its own as a spectator
-    std::chrono::steady_clock::time_point joined{};
-    std::shared_ptr<Room> room;
+    std::shared_ptr<Room> room;  // the one its hello went to
     boost::asio::steady_timer helloTimer;
     // The opening request: an upgrade, or a file's.
     boost::beast::http::request<boost::beast::http::string_body> request;
@@ -57,6 +65,13 @@ struct Session : std::enable_shared_from_this<Session> {
     Session(ServerState& shared, boost::asio::ip::tcp::socket socket);
 
     void Start();
+    // Runs `work` on the connection's strand, after what was posted before it. Deferred: from an
+    // io thread (a room's line to each of its clients) it runs on that thread once the handler
+    // there returns, with no other thread woken for it; waking one for every line cost more than
+    // the lines did.
+    void Post(std::function<void()> work) {
+        boost::asio::defer(ws.get_executor(), std::move(work));
+    }
     std::string Who() const;
     // A line of the log about this connection, within its own budget and its address's.
     void Note(const std::string& text);
@@ -66,12 +81,12 @@ struct Session : std::enable_shared_from_this<Session> {
     void Refuse(const std::string& reason, const std::string& sentence);
     // Closes once everything queued is written (after `end`), the history too.
     void CloseAfterWrites();
-    // Starts sending `lines` (the room's history, which grows meanwhile) before the live stream.
-    void CatchUp(const History& lines);
+    // Starts sending the room's history from `file` (which grows meanwhile) before the live
+    // stream, which goes on from `at`, the room's last.
+    void CatchUp(const std::shared_ptr<HistoryFile>& file, const Line& at);
     bool CatchingUp() const { return history != nullptr; }
-    // The room ended while this client was catching up: its last `at` and `end` follow the
-    // history.
-    void EndAfterHistory(const Line& at, const Line& end);
+    // A line of the room's stream: sent, or kept for when the client has caught up.
+    void Deliver(const Line& line, LineKind kind, std::uint64_t end);
 
   private:
     void Opened();
@@ -80,6 +95,7 @@ struct Session : std::enable_shared_from_this<Session> {
     void Take(const std::string& message);
     void Greet(const Hello& hello);
     void WriteNext();
+    bool NextHistoryLine();
     void Close();
     void LeaveRoom();
     void Drop();

@@ -1,17 +1,25 @@
-// What the server's parts share: the one io_context, the listening socket, the rooms by name and
-// every open connection. One ServerState lives in Run for the server's life; the listener, each
-// connection and each room are given it by reference.
+// What the server's parts share: the one io_context (run by a pool of threads), the listening
+// socket, the rooms by name and every open connection. One ServerState lives in Run for the
+// server's life; the listener, each connection and each room are given it by reference.
+//
+// Threads: every handler runs on a strand. The listener's (accepting, the signals, the timers
+// below) is `control`; each connection and each room has its own. A connection is reached from
+// elsewhere only through Session::Post, a room through the calls that post to its strand; what
+// they share is here, under `mutex` or atomic. `mutex` is never held while waiting for anything,
+// and is taken before a room's summary's.
 #pragma once
 
 // Boost 1.74's asio uses std::exchange without including <utility> under C++20.
 #include <utility>
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,29 +67,50 @@ using ClientStream =
 
 // A line of a room's stream, written once and sent to each of its clients.
 using Line = std::shared_ptr<const std::string>;
-// A room's recording and hash lines so far, for late joiners; it only grows.
-using History = std::shared_ptr<std::vector<Line>>;
+// How a line of the stream reaches a client: a line of the history (also in its file, up to
+// the offset `end` after it; 0: past the file's limit), the room's clock (`at`), its end, or a
+// lobby line.
+enum class LineKind { History, At, End, Lobby };
 
 struct ServerState {
     boost::asio::io_context ioc;
-    boost::asio::ip::tcp::acceptor acceptor{ioc};
-    boost::asio::signal_set signals{ioc, SIGTERM, SIGINT};
-    boost::asio::steady_timer grace{ioc};
-    boost::asio::steady_timer acceptPause{ioc};  // after a failed accept (no descriptors left)
-    boost::asio::steady_timer pruneTimer{ioc};   // the rooms folder's next pruning
-    ServerOptions options;
+    boost::asio::strand<boost::asio::io_context::executor_type> control =
+        boost::asio::make_strand(ioc);
+    boost::asio::ip::tcp::acceptor acceptor{control};
+    boost::asio::signal_set signals{control, SIGTERM, SIGINT};
+    boost::asio::steady_timer grace{control};
+    boost::asio::steady_timer acceptPause{control};  // after a failed accept (no descriptors left)
+    boost::asio::steady_timer pruneTimer{control};   // the rooms folder's next pruning
+    boost::asio::steady_timer loadTimer{control};    // the load monitor's next measure
+    ServerOptions options;                           // read only, once Run has begun serving
+    // Under `mutex`:
+    std::mutex mutex;
     std::map<std::string, std::shared_ptr<Room>> rooms;
     std::set<std::shared_ptr<Session>> sessions;  // every open connection
     std::map<std::string, AddressUse> addresses;  // what each client address holds
-    std::size_t unread = 0;                       // bytes queued to all clients together
     LogBudget refusals{120, 20};                  // connections refused before they are anyone's
     // Log lines about each address's connections, so that one connecting again and again
     // (a new connection's budget each time) cannot fill the log either.
     std::map<std::string, LogBudget> addressLogs;
-    bool stopping = false;
+    // Atomic:
+    std::atomic<std::size_t> unread = 0;  // bytes queued to all clients together
+    std::atomic<bool> stopping = false;
+    // The io threads' load as the load monitor last measured it (load.h).
+    std::atomic<int> busyPercent = 0;  // of the pool's time, spent in handlers
+    std::atomic<int> lagMicros = 0;    // how late a timer fires: every thread was busy
+    // Set before the io threads start.
     std::shared_ptr<directory::Directory> directory;  // none without --redis
     std::string publicAddress;  // how clients reach this server, as the directory names it
+    // This server among those that may share its rooms folder (behind one proxy they share one
+    // public address): this machine's name, or the address it listens on, and its port.
+    std::string serverName;
 };
+
+// A line of the log about a connection refused before it is anyone's, within their budget.
+inline void LogRefusal(ServerState& state, const std::string& text) {
+    const std::lock_guard lock(state.mutex);
+    state.refusals.Log(text);
+}
 
 // A line of the server's log, on standard error.
 void Log(const std::string& text);

@@ -331,10 +331,10 @@ async function GamepadSteers(browser, base) {
 
 // --- Online: a page and a window (under Xvfb) play in one room of a loopback brimvolt-server,
 // which also serves the page at the room's address; a page and the headless client watch.
-function StartRoomServer(roomsDir) {
+function StartRoomServer(roomsDir, listen = "127.0.0.1:0") {
   // Every page here comes from the one address of this machine, and a test makes more rooms a
   // minute than a stranger may: the limits per address are off (the hostile suite tests them).
-  const child = spawn(path.join(root, "build/bin/brimvolt-server"), ["--listen", "127.0.0.1:0",
+  const child = spawn(path.join(root, "build/bin/brimvolt-server"), ["--listen", listen,
     "--rooms-dir", roomsDir, "--site", builtSite, "--empty-timeout", "5",
     "--max-connections-per-address", "0", "--max-rooms-per-address", "0",
     "--rooms-per-minute", "0", "--max-bot-rooms-per-address", "0"],
@@ -469,6 +469,49 @@ function PngsDiffer(a, b) {
 // which spoils the room's `hash` lines for the first `spoiled` connections, so the very first
 // picture (the delay prompt's, the stream's first hash) disagrees. The page tells the server,
 // starts again and catches up; after three fresh starts it gives up with 12.
+// --- A server killed mid-match and started again on its port resumes the room from its
+// recording; the page, which lost its connection, joins again by itself with its seat's token
+// and fast-forwards to the room, with no page error and no end.
+async function RejoinsByItself(browser) {
+  const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
+  let server = await StartRoomServer(roomsDir);
+  const listen = `127.0.0.1:${server.port}`;
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  page.on("pageerror", (error) => Check(`no page error (${error.message})`, false));
+  try {
+    await page.goto(`http://${listen}/Rejoin?seat=1&name=owner&bot=2:easy`);
+    await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null,
+      { timeout: 10000 });
+    await page.keyboard.type("5");
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(400);
+    await page.keyboard.type("2");
+    await page.keyboard.press("Enter");
+    // The match is on once the bot's keys come.
+    await page.waitForFunction(() => brimvolt.keys.some((key) => key.bySeat === 2), null,
+      { timeout: 15000 }).catch(() => {});
+    const before = await page.evaluate(() => brimvolt.keys.length);
+    server.child.kill("SIGKILL");
+    await Exited(server.child, 5000);
+    await page.waitForTimeout(500);
+    server = await StartRoomServer(roomsDir, listen);
+    await page.waitForFunction((had) => brimvolt.rejoins === 1 && brimvolt.keys.length >= had,
+      before, { timeout: 20000 }).catch(() => {});
+    const after = await page.evaluate(() => ({ rejoins: brimvolt.rejoins,
+      keys: brimvolt.keys.length, code: brimvolt.exitCode }));
+    Check("online: a page whose server was killed and started again joins the room again by " +
+      "itself and catches up", before > 3 && after.rejoins === 1 && after.keys >= before &&
+        after.code === null && /room Rejoin: resumed from /.test(server.log()) &&
+        /room Rejoin: owner \(.*\) joined as seat:1/.test(server.log()),
+      JSON.stringify({ before, after, server: server.log().slice(-600) }));
+  } finally {
+    await context.close();
+    server.child.kill();
+    await Exited(server.child, 5000);
+  }
+}
+
 async function StartsAgain(browser) {
   const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
   const server = await StartRoomServer(roomsDir);
@@ -1063,6 +1106,7 @@ try {
   await LobbyByLink(browser);
   await OpenRooms(browser);
   await StartsAgain(browser);
+  await RejoinsByItself(browser);
   await CompressedServing(siteServer.port);
   await FirstVisit(browser, siteServer.port);
 } catch (error) {

@@ -155,6 +155,10 @@ printf 'recording 2\nclock 12:00:00\n' >"$work/rooms/done-20270101-000000.rec"
 printf 'recording done-20270101-000000.rec\nowner zed\n' >"$work/rooms/live/done"
 printf 'recording ../outside.rec\nowner zed\n' >"$work/rooms/live/outside"
 printf 'recording gone-20270101-000000.rec\nowner zed\n' >"$work/rooms/live/gone"
+# Another server's room, in a rooms folder they share, is left to it.
+printf 'recording 2\nclock 12:00:00\ncut\n' >"$work/rooms/elsewhere-20270101-000000.rec"
+printf 'recording elsewhere-20270101-000000.rec\nowner zed\nserver other.example:8787\n' \
+    >"$work/rooms/live/elsewhere"
 sleep 1  # judy tries meanwhile, and waits longer each time
 start_server third || exit 1
 wait_log third "room again: resumed from" || fail "the room was not resumed"
@@ -167,6 +171,9 @@ for note in outside gone; do
         fail "the note $note was taken"
     [[ -e "$work/rooms/live/$note" ]] && fail "the note $note was kept"
 done
+grep -q "1 live room of other servers in $work/rooms/live: left to them" "$work/third.log" &&
+    [[ -e "$work/rooms/live/elsewhere" ]] && ! grep -q "room elsewhere:" "$work/third.log" ||
+    fail "another server's room was not left to it"
 ROOM=again
 client ivan --watch
 client grace2 --watch
