@@ -28,8 +28,6 @@ struct Fill {
 };
 Fill fill;
 
-constexpr std::uint8_t kTie = 0xFF;
-
 // Squeezing: a cell of the capped score outweighs any number of uncapped ones (the capped
 // score stays within a few hundred cells either way, so kWin and kBothCrash stay apart from it).
 constexpr int kSqueezeScale = 32768;
@@ -68,51 +66,95 @@ struct Split {
 // `enough`, it stops once every alive mover holds that many cells for certain (the cells nearer
 // than the distance being flooded are settled): a score that caps each mover's cells at `enough`
 // is then known, though the counts and the contact are not whole.
+//
+// The flood goes a distance at a time, and a cell it reached holds one byte: its owner and its
+// distance modulo 4, which is enough to tell a cell of the next distance from one of this or the
+// last (neighbours differ by at most one). Heads stay blocked.
+constexpr std::uint8_t kUnseen = 0;
+constexpr std::uint8_t kWall = 0xFF;
+constexpr int kTieOwner = 4;
+inline std::uint8_t Label(int owner, int distance) {
+    return static_cast<std::uint8_t>(1 + owner * 4 + (distance & 3));
+}
+inline int OwnerOf(std::uint8_t label) {
+    return (label - 1) >> 2;
+}
+std::array<std::uint8_t, kGridCells> labels;
+
+// kWall where `blocked` is not 0, else kUnseen: eight cells at a time.
+void Walls(const std::uint8_t* blocked, std::uint8_t* lab) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    int i = 0;
+    for (; i + 8 <= kGridCells; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, blocked + i, 8);
+        w = (((w & kLow7) + kLow7) | w) & kHigh;  // the top bit of each byte not 0
+        w = (w >> 7) * 0xFF;
+        std::memcpy(lab + i, &w, 8);
+    }
+    for (; i < kGridCells; ++i)
+        lab[i] = blocked[i] ? kWall : kUnseen;
+}
+
 Split Voronoi(const SearchInput& in, int enough = kGridCells) {
     ++fill.scored;
-    const std::uint32_t gen = NextGeneration();
-    Mark* marks = fill.marks.data();
-    std::uint16_t* queue = fill.queue.data();
+    std::uint8_t* lab = labels.data();
     const std::uint8_t* blocked = in.blocked.data();
+    Walls(blocked, lab);
+    std::uint16_t* queue = fill.queue.data();
     int head = 0, tail = 0;
+    // Of heads in one cell, the last floods for both.
+    std::array<int, kSeatCount> headOwner{};
     for (int i = 0; i < kSeatCount; ++i) {
         const Mover& m = in.movers[static_cast<std::size_t>(i)];
         if (!m.alive) continue;
-        marks[m.cell] = {gen, 0, static_cast<std::uint8_t>(i)};
+        for (int j = 0; j < kSeatCount; ++j)
+            if (in.movers[static_cast<std::size_t>(j)].alive &&
+                in.movers[static_cast<std::size_t>(j)].cell == m.cell)
+                headOwner[static_cast<std::size_t>(tail)] = j;
         queue[tail++] = static_cast<std::uint16_t>(m.cell);
     }
     Split split;
-    std::uint16_t settled = 0;  // the distance of the cells being flooded from
-    while (head < tail) {
-        const int cell = queue[head++];
-        const Mark here = marks[cell];
-        if (here.distance != settled && enough < kGridCells) {
-            settled = here.distance;
+    bool contact = false;
+    int cells[kTieOwner + 1] = {};
+    for (int distance = 0; head < tail; ++distance) {
+        if (distance >= 1 && enough < kGridCells) {
             bool all = true;
             for (int i = 0; i < kSeatCount; ++i)
-                if (in.movers[static_cast<std::size_t>(i)].alive &&
-                    split.cells[static_cast<std::size_t>(i)] < enough)
-                    all = false;
+                if (in.movers[static_cast<std::size_t>(i)].alive && cells[i] < enough) all = false;
             if (all) break;
         }
-        const std::uint16_t next = static_cast<std::uint16_t>(here.distance + 1);
-        for (int d = 0; d < 4; ++d) {
-            const int n = cell + kNeighbourStep[d];
-            if (blocked[n]) continue;
-            Mark& there = marks[n];
-            if (there.stamp != gen) {
-                there = {gen, next, here.owner};
-                queue[tail++] = static_cast<std::uint16_t>(n);
-                if (here.owner != kTie) ++split.cells[here.owner];
-            } else if (there.owner != here.owner) {
-                split.contact = true;
-                if (there.distance == next && there.owner != kTie) {
-                    --split.cells[there.owner];
-                    there.owner = kTie;
+        const int levelEnd = tail;
+        const int next = distance + 1;
+        for (; head < levelEnd; ++head) {
+            const int cell = queue[head];
+            const int owner =
+                distance == 0 ? headOwner[static_cast<std::size_t>(head)] : OwnerOf(lab[cell]);
+            const std::uint8_t mine = Label(owner, next);
+            const auto reach = [&](int n) {
+                const std::uint8_t there = lab[n];
+                if (there == kUnseen) {
+                    lab[n] = mine;
+                    queue[tail++] = static_cast<std::uint16_t>(n);
+                    ++cells[owner];
+                } else if (there != kWall && OwnerOf(there) != owner) {
+                    contact = true;
+                    if (((there - 1) & 3) == (next & 3) && OwnerOf(there) != kTieOwner) {
+                        --cells[OwnerOf(there)];
+                        lab[n] = Label(kTieOwner, next);
+                    }
                 }
-            }
+            };
+            // In the order of kNeighbourStep.
+            reach(cell - kGridWidth);
+            reach(cell + kGridWidth);
+            reach(cell + 1);
+            reach(cell - 1);
         }
     }
+    for (int i = 0; i < kSeatCount; ++i)
+        split.cells[static_cast<std::size_t>(i)] = cells[i];
+    split.contact = contact;
     return split;
 }
 
