@@ -316,6 +316,47 @@ int Runnable(const SearchInput& in, int start) {
     return own[s] + extra[s] - 1;  // the start is the head, already run through
 }
 
+// Runnable, but no more than `cap`. Any simple path counts no more cells than Runnable (a path
+// that leaves a part through the cell cutting it off never comes back, and Runnable counts the
+// whole of the start's part and the best part hanging off it), so a path of `cap` cells found by
+// hugging walls and trails settles it, most often in far fewer steps than the whole count takes.
+int RunnableUpTo(const SearchInput& in, int start, int cap) {
+    const std::uint32_t gen = NextGeneration();
+    const auto open = [&](int cell) {
+        return !in.blocked[static_cast<std::size_t>(cell)] &&
+               fill.marks[static_cast<std::size_t>(cell)].stamp != gen;
+    };
+    // The count enters the space at the first open neighbour, as its depth-first search does.
+    int at = start, length = 0;
+    for (int d = 0; d < 4 && length == 0; ++d)
+        if (open(Step(start, d))) {
+            at = Step(start, d);
+            fill.marks[static_cast<std::size_t>(at)].stamp = gen;
+            length = 1;
+        }
+    while (length > 0 && length < cap) {
+        // To the open neighbour with the fewest open neighbours of its own.
+        int next = -1, fewest = 5;
+        for (int d = 0; d < 4; ++d) {
+            const int n = Step(at, d);
+            if (!open(n)) continue;
+            int ways = 0;
+            for (int e = 0; e < 4; ++e)
+                ways += open(Step(n, e)) ? 1 : 0;
+            if (ways < fewest) {
+                fewest = ways;
+                next = n;
+            }
+        }
+        if (next < 0) break;
+        fill.marks[static_cast<std::size_t>(next)].stamp = gen;
+        at = next;
+        ++length;
+    }
+    if (length >= cap) return cap;
+    return std::min(Runnable(in, start), cap);
+}
+
 struct Searcher {
     SearchInput& in;
     int opponent;
@@ -326,9 +367,8 @@ struct Searcher {
         // Apart, nobody can take my space any more: what counts is how much of it I can use.
         if (apart) {
             const int start = in.movers[static_cast<std::size_t>(in.me)].cell;
-            return std::min(
-                Keep(keptRunnable, hash ^ CellKey(start) * 3, [&] { return Runnable(in, start); }),
-                in.cellCap);
+            return Keep(keptRunnable, hash ^ CellKey(start) * 3 ^ Mix(in.cellCap + 11),
+                        [&] { return RunnableUpTo(in, start, in.cellCap); });
         }
         if (in.squeezes) return Squeezed(Keep(keptSplits, hash, [&] { return Voronoi(in); }));
         // Here only the capped counts matter.
