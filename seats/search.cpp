@@ -175,9 +175,14 @@ bool Separated(const SearchInput& in) {
             if (o.alive && o.cell == m.cell) floods[static_cast<std::size_t>(i)] = false;
         }
     }
+    // The last space need not be flooded: had it touched another head, that head's space, flooded
+    // before it, would have met its head.
+    int last = -1;
+    for (int i = 0; i < kSeatCount; ++i)
+        if (floods[static_cast<std::size_t>(i)]) last = i;
     const std::uint32_t gen = NextGeneration();
     std::uint16_t* queue = fill.queue.data();
-    for (int i = 0; i < kSeatCount; ++i) {
+    for (int i = 0; i < last; ++i) {
         const Mover& m = in.movers[static_cast<std::size_t>(i)];
         if (!floods[static_cast<std::size_t>(i)]) continue;
         const auto otherHead = [&](int cell) {
