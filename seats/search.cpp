@@ -331,16 +331,21 @@ int RunnableUpTo(const SearchInput& in, int start, int cap) {
         return !in.blocked[static_cast<std::size_t>(cell)] &&
                fill.marks[static_cast<std::size_t>(cell)].stamp != gen;
     };
-    // The count enters the space at the first open neighbour, as its depth-first search does.
-    int at = start, length = 0;
+    // The path enters the space at the first open neighbour, as the count's depth-first search
+    // does, and backs up from a dead end, a cell already tried staying out of it: a depth-first
+    // search of its own, given so many cells before the whole count is made instead.
+    std::uint16_t* path = fill.queue.data();
+    int length = 0, tried = 0;
     for (int d = 0; d < 4 && length == 0; ++d)
         if (open(Step(start, d))) {
-            at = Step(start, d);
-            fill.marks[static_cast<std::size_t>(at)].stamp = gen;
-            length = 1;
+            path[length++] = static_cast<std::uint16_t>(Step(start, d));
+            fill.marks[static_cast<std::size_t>(path[0])].stamp = gen;
         }
-    while (length > 0 && length < cap) {
-        // To the open neighbour with the fewest open neighbours of its own.
+    const int budget = 4 * cap;
+    while (length > 0 && length < cap && tried < budget) {
+        // To the open neighbour with the fewest open neighbours of its own, but not into a dead
+        // end while there is a way on.
+        const int at = path[length - 1];
         int next = -1, fewest = 5;
         for (int d = 0; d < 4; ++d) {
             const int n = Step(at, d);
@@ -348,15 +353,19 @@ int RunnableUpTo(const SearchInput& in, int start, int cap) {
             int ways = 0;
             for (int e = 0; e < 4; ++e)
                 ways += open(Step(n, e)) ? 1 : 0;
+            if (ways == 0) ways = 4;
             if (ways < fewest) {
                 fewest = ways;
                 next = n;
             }
         }
-        if (next < 0) break;
+        if (next < 0) {
+            --length;
+            continue;
+        }
         fill.marks[static_cast<std::size_t>(next)].stamp = gen;
-        at = next;
-        ++length;
+        path[length++] = static_cast<std::uint16_t>(next);
+        ++tried;
     }
     if (length >= cap) return cap;
     return std::min(Runnable(in, start), cap);
