@@ -38,7 +38,9 @@ constexpr int kSealedCost = 4000;
 // Grid steps between two heads within which the search looks more than one move ahead (heads
 // a cell or two apart, where the next moves decide who is cut off; one move ahead sees the rest
 // as well against the previous search), and beyond which it looks at its own move alone: far
-// apart, the opponent's next move changes little of the split, and alike for each of mine.
+// apart, the opponent's next move changes little of the split, and alike for each of mine. In a
+// duel it never looks further than one move: against the previous search that lost nothing
+// measurable (400 matches), and a duel, where it races, is where the deeper look costs most.
 constexpr int kCloseQuarters = 3;
 constexpr int kFarApart = 24;
 
@@ -510,7 +512,10 @@ SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
         const Mover& b = input.movers[static_cast<std::size_t>(searcher.opponent)];
         const int apart = std::abs(a.cell % kGridWidth - b.cell % kGridWidth) +
                           std::abs(a.cell / kGridWidth - b.cell / kGridWidth);
-        if (apart > kCloseQuarters) input.rounds = std::min(input.rounds, 1);
+        int running = 0;
+        for (const Mover& m : input.movers)
+            running += m.alive ? 1 : 0;
+        if (apart > kCloseQuarters || running <= 2) input.rounds = std::min(input.rounds, 1);
         if (apart > kFarApart) input.rounds = 0;
     }
     int best = kLoss - 1;
