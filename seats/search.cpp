@@ -323,10 +323,12 @@ int Runnable(const SearchInput& in, int start) {
     return own[s] + extra[s] - 1;  // the start is the head, already run through
 }
 
-// Runnable, but no more than `cap`. Any simple path counts no more cells than Runnable (a path
-// that leaves a part through the cell cutting it off never comes back, and Runnable counts the
-// whole of the start's part and the best part hanging off it), so a path of `cap` cells found by
-// hugging walls and trails settles it, most often in far fewer steps than the whole count takes.
+// Runnable, but no more than `cap`. A simple path from the cell where Runnable's search enters
+// the space counts no more cells than Runnable (a path that leaves a part through the cell
+// cutting it off never comes back, and Runnable counts the whole of the part it enters and the
+// best part hanging off it; from another neighbour of the head a path may run through two
+// hanging parts, so it must start there), so a path of `cap` cells found by hugging walls and
+// trails settles it, most often in far fewer steps than the whole count takes.
 int RunnableUpTo(const SearchInput& in, int start, int cap) {
     const std::uint32_t gen = NextGeneration();
     const auto open = [&](int cell) {
