@@ -28,8 +28,6 @@ struct Fill {
 };
 Fill fill;
 
-constexpr std::uint8_t kTie = 0xFF;
-
 // Squeezing: a cell of the capped score outweighs any number of uncapped ones (the capped
 // score stays within a few hundred cells either way, so kWin and kBothCrash stay apart from it).
 constexpr int kSqueezeScale = 32768;
@@ -40,7 +38,9 @@ constexpr int kSealedCost = 4000;
 // Grid steps between two heads within which the search looks more than one move ahead (heads
 // a cell or two apart, where the next moves decide who is cut off; one move ahead sees the rest
 // as well against the previous search), and beyond which it looks at its own move alone: far
-// apart, the opponent's next move changes little of the split, and alike for each of mine.
+// apart, the opponent's next move changes little of the split, and alike for each of mine. In a
+// duel it never looks further than one move: against the previous search that lost nothing
+// measurable (400 matches), and a duel, where it races, is where the deeper look costs most.
 constexpr int kCloseQuarters = 3;
 constexpr int kFarApart = 24;
 
@@ -68,51 +68,95 @@ struct Split {
 // `enough`, it stops once every alive mover holds that many cells for certain (the cells nearer
 // than the distance being flooded are settled): a score that caps each mover's cells at `enough`
 // is then known, though the counts and the contact are not whole.
+//
+// The flood goes a distance at a time, and a cell it reached holds one byte: its owner and its
+// distance modulo 4, which is enough to tell a cell of the next distance from one of this or the
+// last (neighbours differ by at most one). Heads stay blocked.
+constexpr std::uint8_t kUnseen = 0;
+constexpr std::uint8_t kWall = 0xFF;
+constexpr int kTieOwner = 4;
+inline std::uint8_t Label(int owner, int distance) {
+    return static_cast<std::uint8_t>(1 + owner * 4 + (distance & 3));
+}
+inline int OwnerOf(std::uint8_t label) {
+    return (label - 1) >> 2;
+}
+std::array<std::uint8_t, kGridCells> labels;
+
+// kWall where `blocked` is not 0, else kUnseen: eight cells at a time.
+void Walls(const std::uint8_t* blocked, std::uint8_t* lab) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    int i = 0;
+    for (; i + 8 <= kGridCells; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, blocked + i, 8);
+        w = (((w & kLow7) + kLow7) | w) & kHigh;  // the top bit of each byte not 0
+        w = (w >> 7) * 0xFF;
+        std::memcpy(lab + i, &w, 8);
+    }
+    for (; i < kGridCells; ++i)
+        lab[i] = blocked[i] ? kWall : kUnseen;
+}
+
 Split Voronoi(const SearchInput& in, int enough = kGridCells) {
     ++fill.scored;
-    const std::uint32_t gen = NextGeneration();
-    Mark* marks = fill.marks.data();
-    std::uint16_t* queue = fill.queue.data();
+    std::uint8_t* lab = labels.data();
     const std::uint8_t* blocked = in.blocked.data();
+    Walls(blocked, lab);
+    std::uint16_t* queue = fill.queue.data();
     int head = 0, tail = 0;
+    // Of heads in one cell, the last floods for both.
+    std::array<int, kSeatCount> headOwner{};
     for (int i = 0; i < kSeatCount; ++i) {
         const Mover& m = in.movers[static_cast<std::size_t>(i)];
         if (!m.alive) continue;
-        marks[m.cell] = {gen, 0, static_cast<std::uint8_t>(i)};
+        for (int j = 0; j < kSeatCount; ++j)
+            if (in.movers[static_cast<std::size_t>(j)].alive &&
+                in.movers[static_cast<std::size_t>(j)].cell == m.cell)
+                headOwner[static_cast<std::size_t>(tail)] = j;
         queue[tail++] = static_cast<std::uint16_t>(m.cell);
     }
     Split split;
-    std::uint16_t settled = 0;  // the distance of the cells being flooded from
-    while (head < tail) {
-        const int cell = queue[head++];
-        const Mark here = marks[cell];
-        if (here.distance != settled && enough < kGridCells) {
-            settled = here.distance;
+    bool contact = false;
+    int cells[kTieOwner + 1] = {};
+    for (int distance = 0; head < tail; ++distance) {
+        if (distance >= 1 && enough < kGridCells) {
             bool all = true;
             for (int i = 0; i < kSeatCount; ++i)
-                if (in.movers[static_cast<std::size_t>(i)].alive &&
-                    split.cells[static_cast<std::size_t>(i)] < enough)
-                    all = false;
+                if (in.movers[static_cast<std::size_t>(i)].alive && cells[i] < enough) all = false;
             if (all) break;
         }
-        const std::uint16_t next = static_cast<std::uint16_t>(here.distance + 1);
-        for (int d = 0; d < 4; ++d) {
-            const int n = cell + kNeighbourStep[d];
-            if (blocked[n]) continue;
-            Mark& there = marks[n];
-            if (there.stamp != gen) {
-                there = {gen, next, here.owner};
-                queue[tail++] = static_cast<std::uint16_t>(n);
-                if (here.owner != kTie) ++split.cells[here.owner];
-            } else if (there.owner != here.owner) {
-                split.contact = true;
-                if (there.distance == next && there.owner != kTie) {
-                    --split.cells[there.owner];
-                    there.owner = kTie;
+        const int levelEnd = tail;
+        const int next = distance + 1;
+        for (; head < levelEnd; ++head) {
+            const int cell = queue[head];
+            const int owner =
+                distance == 0 ? headOwner[static_cast<std::size_t>(head)] : OwnerOf(lab[cell]);
+            const std::uint8_t mine = Label(owner, next);
+            const auto reach = [&](int n) {
+                const std::uint8_t there = lab[n];
+                if (there == kUnseen) {
+                    lab[n] = mine;
+                    queue[tail++] = static_cast<std::uint16_t>(n);
+                    ++cells[owner];
+                } else if (there != kWall && OwnerOf(there) != owner) {
+                    contact = true;
+                    if (((there - 1) & 3) == (next & 3) && OwnerOf(there) != kTieOwner) {
+                        --cells[OwnerOf(there)];
+                        lab[n] = Label(kTieOwner, next);
+                    }
                 }
-            }
+            };
+            // In the order of kNeighbourStep.
+            reach(cell - kGridWidth);
+            reach(cell + kGridWidth);
+            reach(cell + 1);
+            reach(cell - 1);
         }
     }
+    for (int i = 0; i < kSeatCount; ++i)
+        split.cells[static_cast<std::size_t>(i)] = cells[i];
+    split.contact = contact;
     return split;
 }
 
@@ -133,9 +177,14 @@ bool Separated(const SearchInput& in) {
             if (o.alive && o.cell == m.cell) floods[static_cast<std::size_t>(i)] = false;
         }
     }
+    // The last space need not be flooded: had it touched another head, that head's space, flooded
+    // before it, would have met its head.
+    int last = -1;
+    for (int i = 0; i < kSeatCount; ++i)
+        if (floods[static_cast<std::size_t>(i)]) last = i;
     const std::uint32_t gen = NextGeneration();
     std::uint16_t* queue = fill.queue.data();
-    for (int i = 0; i < kSeatCount; ++i) {
+    for (int i = 0; i < last; ++i) {
         const Mover& m = in.movers[static_cast<std::size_t>(i)];
         if (!floods[static_cast<std::size_t>(i)]) continue;
         const auto otherHead = [&](int cell) {
@@ -274,6 +323,58 @@ int Runnable(const SearchInput& in, int start) {
     return own[s] + extra[s] - 1;  // the start is the head, already run through
 }
 
+// Runnable, but no more than `cap`. A simple path from the cell where Runnable's search enters
+// the space counts no more cells than Runnable (a path that leaves a part through the cell
+// cutting it off never comes back, and Runnable counts the whole of the part it enters and the
+// best part hanging off it; from another neighbour of the head a path may run through two
+// hanging parts, so it must start there), so a path of `cap` cells found by hugging walls and
+// trails settles it, most often in far fewer steps than the whole count takes.
+int RunnableUpTo(const SearchInput& in, int start, int cap) {
+    const std::uint32_t gen = NextGeneration();
+    const auto open = [&](int cell) {
+        return !in.blocked[static_cast<std::size_t>(cell)] &&
+               fill.marks[static_cast<std::size_t>(cell)].stamp != gen;
+    };
+    // The path enters the space at the first open neighbour, as the count's depth-first search
+    // does, and backs up from a dead end, a cell already tried staying out of it: a depth-first
+    // search of its own, given so many cells before the whole count is made instead.
+    std::uint16_t* path = fill.queue.data();
+    int length = 0, tried = 0;
+    for (int d = 0; d < 4 && length == 0; ++d)
+        if (open(Step(start, d))) {
+            path[length++] = static_cast<std::uint16_t>(Step(start, d));
+            fill.marks[static_cast<std::size_t>(path[0])].stamp = gen;
+        }
+    const int budget = 4 * cap;
+    while (length > 0 && length < cap && tried < budget) {
+        // To the open neighbour with the fewest open neighbours of its own, but not into a dead
+        // end while there is a way on.
+        const int at = path[length - 1];
+        int next = -1, fewest = 5;
+        for (int d = 0; d < 4; ++d) {
+            const int n = Step(at, d);
+            if (!open(n)) continue;
+            int ways = 0;
+            for (int e = 0; e < 4; ++e)
+                ways += open(Step(n, e)) ? 1 : 0;
+            if (ways == 0) ways = 4;
+            if (ways < fewest) {
+                fewest = ways;
+                next = n;
+            }
+        }
+        if (next < 0) {
+            --length;
+            continue;
+        }
+        fill.marks[static_cast<std::size_t>(next)].stamp = gen;
+        path[length++] = static_cast<std::uint16_t>(next);
+        ++tried;
+    }
+    if (length >= cap) return cap;
+    return std::min(Runnable(in, start), cap);
+}
+
 struct Searcher {
     SearchInput& in;
     int opponent;
@@ -284,9 +385,8 @@ struct Searcher {
         // Apart, nobody can take my space any more: what counts is how much of it I can use.
         if (apart) {
             const int start = in.movers[static_cast<std::size_t>(in.me)].cell;
-            return std::min(
-                Keep(keptRunnable, hash ^ CellKey(start) * 3, [&] { return Runnable(in, start); }),
-                in.cellCap);
+            return Keep(keptRunnable, hash ^ CellKey(start) * 3 ^ Mix(in.cellCap + 11),
+                        [&] { return RunnableUpTo(in, start, in.cellCap); });
         }
         if (in.squeezes) return Squeezed(Keep(keptSplits, hash, [&] { return Voronoi(in); }));
         // Here only the capped counts matter.
@@ -414,7 +514,10 @@ SearchResult Search(SearchInput& input, std::span<const Heading> allowed) {
         const Mover& b = input.movers[static_cast<std::size_t>(searcher.opponent)];
         const int apart = std::abs(a.cell % kGridWidth - b.cell % kGridWidth) +
                           std::abs(a.cell / kGridWidth - b.cell / kGridWidth);
-        if (apart > kCloseQuarters) input.rounds = std::min(input.rounds, 1);
+        int running = 0;
+        for (const Mover& m : input.movers)
+            running += m.alive ? 1 : 0;
+        if (apart > kCloseQuarters || running <= 2) input.rounds = std::min(input.rounds, 1);
         if (apart > kFarApart) input.rounds = 0;
     }
     int best = kLoss - 1;

@@ -38,6 +38,17 @@ constexpr std::array<std::array<KeyPlace, 6>, kSeatCount> kPlaces = {{
 
 constexpr std::array<std::uint8_t, kSeatCount> kTrailColours = {15, 9, 14, 12};
 
+constexpr bool LethalMaskIsTheTrails() {
+    for (int colour = 0; colour < 256; ++colour) {
+        bool trail = false;
+        for (std::uint8_t t : kTrailColours)
+            trail = trail || t == colour;
+        if (trail != IsLethal(static_cast<std::uint8_t>(colour))) return false;
+    }
+    return true;
+}
+static_assert(LethalMaskIsTheTrails(), "kLethalColours must be the trail colours");
+
 pc::BiosKey Translate(const KeyPlace& place) {
     return *pc::TranslateKey(place.scanCode, place.block, place.modifiers);
 }
@@ -78,10 +89,6 @@ int SeatOfColour(std::uint8_t colour) {
     for (int seat = 1; seat <= kSeatCount; ++seat)
         if (TrailColour(seat) == colour) return seat;
     return 0;
-}
-
-bool IsLethal(std::uint8_t colour) {
-    return SeatOfColour(colour) != 0;  // white is both cycle 1's trail and the wall
 }
 
 Heading Reverse(Heading heading) {

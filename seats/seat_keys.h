@@ -35,8 +35,13 @@ bool HasExtendedKeys(int seat);
 // The colour of the seat's trail, and the seat whose trail has `colour` (0 for none).
 std::uint8_t TrailColour(int seat);
 int SeatOfColour(std::uint8_t colour);
-// Whether a pixel of `colour` crashes a cycle: a trail colour or the wall's white.
-bool IsLethal(std::uint8_t colour);
+// Whether a pixel of `colour` crashes a cycle: a trail colour or the wall's white (cycle 1's
+// trail). Asked for every pixel the bots look at, so a mask of the trail colours, checked against
+// them where they are kept.
+inline constexpr unsigned kLethalColours = 1u << 15 | 1u << 9 | 1u << 14 | 1u << 12;
+constexpr bool IsLethal(std::uint8_t colour) {
+    return colour < 16 && (kLethalColours >> colour & 1u) != 0;
+}
 
 // The word a player's own program answers for `control` (docs/bot-protocol.md).
 inline constexpr std::string_view kControlWords[6] = {"up",   "down", "right",
