@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/program.h"
 #include "moments/state.h"
 
 namespace moments::rollback {
@@ -121,6 +122,20 @@ bool LoadBefore(const key_entry::Moment& at, std::uint64_t ticksWaited) {
     if (rb.host.load != nullptr) rb.host.load(from->host);
     BeginRerun();
     return true;
+}
+
+void RunProgramGoingBack() {
+    for (bool inMatch = false;;) {
+        try {
+            if (inMatch)
+                ResumeProgramInMatch();
+            else
+                RunProgram();
+        } catch (const GoBack& back) {
+            inMatch = LoadBefore(back.at, back.ticksWaited);
+            if (!inMatch) return;
+        }
+    }
 }
 
 Counts Done() {

@@ -41,6 +41,11 @@ struct GoBack {
 // back where it would have been had it not waited.
 bool LoadBefore(const key_entry::Moment& at, std::uint64_t ticksWaited = 0);
 
+// The program from its start (RunProgram), going on from the kept tick before the news each time
+// news at a match's end unwinds it (GoBack). Returns only when the news was older than every kept
+// tick: the host then starts over. Whatever else the program throws goes through.
+void RunProgramGoingBack();
+
 struct Counts {
     std::uint64_t rollbacks = 0;
     std::uint64_t ticksRerun = 0;

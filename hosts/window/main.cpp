@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "game/program.h"
 #include "hosts/common/png_file.h"
 #include "hosts/common/real_time.h"
 #include "hosts/common/standard_streams.h"
@@ -109,22 +108,13 @@ void RunProgramInRoom() {
     static moments::State start;  // large: not on the stack
     const bool again = window::online::RunsAhead();
     if (again) moments::Save(start);
-    bool inMatch = false;
     for (;;) {
         try {
-            if (inMatch)
-                ResumeProgramInMatch();
-            else
-                RunProgram();
-        } catch (const moments::rollback::GoBack& back) {
-            inMatch = moments::rollback::LoadBefore(back.at, back.ticksWaited);
-            if (inMatch) continue;
-            StartOver(start);
+            moments::rollback::RunProgramGoingBack();
         } catch (const net::client::StreamStopped& stopped) {
             if (!again || !stopped.restart || stopped.counted) throw;
-            inMatch = false;
-            StartOver(start);
         }
+        StartOver(start);
     }
 }
 

@@ -12,7 +12,6 @@
 #include <ostream>
 #include <string>
 
-#include "game/program.h"
 #include "game/state.h"
 #include "hosts/headless/headless.h"
 #include "moments/session.h"
@@ -119,18 +118,9 @@ Outcome RunInChild(const NewsCase& c, bool late) {
         moments::rollback::Start(
             c.kept, {.save = &headless::ScriptPlace, .load = &headless::LoadScriptPlace}, &AtTick);
         // News at a match's outcome unwinds the program, which goes on from the tick before it.
-        for (bool inMatch = false;;) {
-            try {
-                if (inMatch)
-                    ResumeProgramInMatch();
-                else
-                    RunProgram();
-            } catch (const moments::rollback::GoBack& back) {
-                inMatch = moments::rollback::LoadBefore(back.at);
-                if (inMatch) continue;
-            } catch (const headless::ProgramEnded&) {
-            }
-            break;
+        try {
+            moments::rollback::RunProgramGoingBack();
+        } catch (const headless::ProgramEnded&) {
         }
         ::_exit(0);
     }
