@@ -49,7 +49,6 @@ struct RunAhead {
     bool stale = false;     // the program went past news it could not go back for
     bool catching = false;  // started over in place: no waits until it reaches the room
     bool holding = false;   // at a match's end only this copy has reached: keys pressed wait
-    std::uint64_t startsOver = 0;
     std::optional<key_entry::Moment> news;  // the earliest moment news came of, not yet handed
     bool anyPassed = false;
     key_entry::Moment passed;    // the last call whose entries the program took
