@@ -16,10 +16,18 @@ const browser = await chromium.launch({
     "--disable-component-update", "--disable-sync"],
 });
 let code = 1;
+const said = [];
 try {
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
+  // What the page said on its way (starting afresh, joining again), for a failure's report.
+  const started = Date.now();
+  page.on("console", (message) => {
+    if (message.type() !== "warning" && message.type() !== "error") return;
+    said.push(`${((Date.now() - started) / 1000).toFixed(1)} s: ${message.text()}`);
+    if (said.length > 40) said.shift();
+  });
   await page.goto(url);
   await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0, null, { timeout: 30000 });
   // Up, right, up, left: a cycle that snakes up the arena lives a while. Bounded: 150 s at most.
@@ -35,9 +43,10 @@ try {
     ahead: (brimvolt.aheadLog || []).at(-1) || null }));
   fs.writeFileSync(out, end.recording);
   delete end.recording;
-  console.log(JSON.stringify({ ...end, errors }));
   code = end.exitCode === 0 && !end.restarts && errors.length === 0 ? 0 : 1;
+  console.log(JSON.stringify({ ...end, errors }));
 } finally {
+  if (code !== 0) for (const line of said) console.log(line);
   await browser.close();
 }
 process.exit(code);

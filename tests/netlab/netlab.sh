@@ -178,6 +178,8 @@ lab_cleanup() {
     done
     LAB_HOSTS=()
     [[ -n "$LAB_DIR" ]] && ip netns del "$LAB_SWITCH" 2>/dev/null
+    # LAB_KEEP=DIR keeps what the lab wrote (logs, recordings) there, to look at after a failure.
+    [[ -n "$LAB_DIR" && -n "${LAB_KEEP:-}" ]] && cp -a "$LAB_DIR/." "$LAB_KEEP/" 2>/dev/null
     [[ -n "$LAB_DIR" ]] && rm -rf "$LAB_DIR"
     LAB_DIR=""
 }
