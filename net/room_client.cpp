@@ -289,7 +289,13 @@ double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousM
 }
 
 void PressHere(const key_entry::Entry& entry) {
-    if (!run_ahead::Press(client.ahead, entry)) PressToRoom(entry);
+    // A copy behind the room (catching up after a start, or replaying what the room already
+    // played) has nothing to run ahead of: a key stamped with its past moment would only come back
+    // as news too old to go back for. The room takes it as ever, and the stream brings it.
+    const run_ahead::RunAhead& ahead = client.ahead;
+    const bool behind =
+        ahead.catching || (ahead.anyPassed && live::Covers(client.stream, ahead.frontier));
+    if (behind || !run_ahead::Press(client.ahead, entry)) PressToRoom(entry);
 }
 
 std::optional<key_entry::Moment> AtTick(std::uint64_t tick, std::uint64_t tooOld) {

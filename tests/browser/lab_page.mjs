@@ -39,11 +39,12 @@ try {
     await page.waitForTimeout(500);
   }
   const end = await page.evaluate(() => ({ exitCode: brimvolt.exitCode, restarts: brimvolt.restarts,
-    startsOver: brimvolt.startsOver, recording: brimvolt.recording(),
+    startsOver: brimvolt.startsOver, recording: brimvolt.recording(), said: brimvolt.stdout.slice(-400),
     ahead: (brimvolt.aheadLog || []).at(-1) || null }));
   fs.writeFileSync(out, end.recording);
   delete end.recording;
   code = end.exitCode === 0 && !end.restarts && errors.length === 0 ? 0 : 1;
+  if (code === 0) delete end.said;
   console.log(JSON.stringify({ ...end, errors }));
 } finally {
   if (code !== 0) for (const line of said) console.log(line);

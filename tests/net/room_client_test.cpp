@@ -215,6 +215,30 @@ TEST(RoomClient, RunningAheadTakesNewsOfMomentsAlreadyPassed) {
     EXPECT_EQ(room::Stopped(), room::Stop::Behind);
 }
 
+// A copy behind the room (a late joiner, or one catching up after a start) replays what the room
+// already played: a key pressed there goes to the room as ever, unstamped, and enters nowhere
+// until the stream brings it, so it can never be news too old to go back for.
+TEST(RoomClient, ACopyBehindTheRoomSendsItsKeysAsEver) {
+    Joined("seat:1");
+    room::InstallSource(nullptr, true);
+    ASSERT_FALSE(room::AtTick(1, 0));
+    room::Take(net::AtLine({.clockMs = 5000, .call = 400}), 0);  // the room is far on
+    key_entry::AdvanceClock(10);
+    const key_entry::Moment now = key_entry::BeginCall();
+    ASSERT_TRUE(room::Passes(now));
+    key_entry::EnterPosted();
+    sent.clear();
+    const pc::BiosKey s{0x73, 0x1F};
+    room::PressHere({.key = s});
+    key_entry::AdvanceClock(10);
+    ASSERT_TRUE(room::Passes(key_entry::BeginCall()));
+    key_entry::EnterPosted();
+    EXPECT_FALSE(pc::machine.keyboard.Pop());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], net::KeyLine({.key = s, .origin = key_entry::Origin::Keyboard, .seat = 1}));
+    EXPECT_EQ(room::AheadFigures().keysSent, 0u);
+}
+
 // A copy that went back to a tick's start takes the stream's entries and its own keys again from
 // that tick's moment, and a hash the room confirmed is compared once nothing can change it.
 TEST(RoomClient, RunningAheadGoesBackAndChecksConfirmedPictures) {

@@ -255,7 +255,8 @@ lab_spawn e "$work/eve.log" node "$here/tests/browser/lab_page.mjs" \
 eve_pid=$LAB_PID
 for who in carol:$carol_pid eve:$eve_pid; do
     lab_wait_gone "${who#*:}" 180 || fail "${who%%:*} did not end with the page's room: $(tail -5 "$work/${who%%:*}2.log" "$work/eve.log" 2>/dev/null)"
-    wait "${who#*:}" || fail "${who%%:*} ended with $?: $(tail -45 "$work/eve.log")"
+    wait "${who#*:}" || fail "${who%%:*} ended with $?: $(tail -45 "$work/eve.log")
+the server on eve: $(grep -e eve -e "$page_room" "$work/server.log" | tail -20)"
 done
 page_rec=("$work"/rooms/"$page_room"-*.rec)
 cmp -s "${page_rec[0]}" "$work/eve.rec" || fail "the page's recording differs from the room's"
