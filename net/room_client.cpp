@@ -44,6 +44,12 @@ std::optional<std::uint64_t> NextClockInCall(std::uint64_t call) {
     return live::NextClockInCall(client.stream, call);
 }
 
+// Running ahead needs the room's present: a copy still taking the history that a late join
+// brings (which has no `at` lines) replays it as a spectator does, however far the room is.
+bool RunningAhead() {
+    return run_ahead::Ahead(client.ahead) && client.stream.anyCovered;
+}
+
 }  // namespace
 
 std::string DefaultName(std::string_view login, Role role, int seat, std::uint32_t tag) {
@@ -215,13 +221,13 @@ void InstallSource(void (*enterDue)(const key_entry::Moment& now), bool runAhead
 }
 
 bool Passes(const key_entry::Moment& now) {
-    return run_ahead::Ahead(client.ahead) || live::Covers(client.stream, now) || !Waiting();
+    return RunningAhead() || live::Covers(client.stream, now) || !Waiting();
 }
 
 void EnterDue(const key_entry::Moment& now) {
     if (client.stop != Stop::None) return;
     run_ahead::RunAhead& ahead = client.ahead;
-    if (run_ahead::Ahead(ahead)) {
+    if (RunningAhead()) {
         run_ahead::EnterDue(ahead, client.stream, now, &Send, client.due);
         return;
     }
@@ -279,7 +285,7 @@ bool FastForwarding(std::uint64_t clockMs) {
 }
 
 double PlayoutDeadline(std::uint64_t clockMs, std::uint32_t ms, double previousMs) {
-    if (run_ahead::Ahead(client.ahead))
+    if (RunningAhead())
         if (const std::optional<double> ahead =
                 run_ahead::Deadline(client.ahead, client.stream, clockMs)) {
             // NOLINTNEXTLINE(bugprone-integer-division): half a tick, in whole milliseconds
@@ -293,8 +299,8 @@ void PressHere(const key_entry::Entry& entry) {
     // played) has nothing to run ahead of: a key stamped with its past moment would only come back
     // as news too old to go back for. The room takes it as ever, and the stream brings it.
     const run_ahead::RunAhead& ahead = client.ahead;
-    const bool behind =
-        ahead.catching || (ahead.anyPassed && live::Covers(client.stream, ahead.frontier));
+    const bool behind = ahead.catching || !client.stream.anyCovered ||
+                        (ahead.anyPassed && live::Covers(client.stream, ahead.frontier));
     if (behind || !run_ahead::Press(client.ahead, entry)) PressToRoom(entry);
 }
 
@@ -345,7 +351,7 @@ void KeepTime(double nowMs) {
 }
 
 bool Ahead() {
-    return run_ahead::Ahead(client.ahead);
+    return RunningAhead();
 }
 
 run_ahead::Figures AheadFigures() {

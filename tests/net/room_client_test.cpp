@@ -27,13 +27,15 @@ void Begin() {
 }
 
 // Welcomed as `role`, the room's header taken, the stream installed as the key source.
-void Joined(const std::string& role) {
+// A client welcomed as `role`, given the header; `live`: and the room's present, as a client
+// that joins at the start has it (a late joiner takes the history first, which holds no `at`).
+void Joined(const std::string& role, bool live = true) {
     Begin();
     room::Take("welcome 1 b room " + role + " guest", 0);
     std::istringstream header(recording::HeaderText({}));
     for (std::string line; std::getline(header, line);)
         room::Take(line, 0);
-    room::Take("at 0 0", 0);
+    room::Take(live ? "at 0 0" : net::HashLine(0, 1), 0);
     recording::Header read;
     std::string error;
     bool refused = true;
@@ -216,17 +218,22 @@ TEST(RoomClient, RunningAheadTakesNewsOfMomentsAlreadyPassed) {
 }
 
 // A copy behind the room (a late joiner, or one catching up after a start) replays what the room
-// already played: a key pressed there goes to the room as ever, unstamped, and enters nowhere
-// until the stream brings it, so it can never be news too old to go back for.
+// already played, and waits for the stream until it knows where the room is: a key pressed there
+// goes to the room as ever, unstamped, and enters nowhere until the stream brings it, so it can
+// never be news too old to go back for.
 TEST(RoomClient, ACopyBehindTheRoomSendsItsKeysAsEver) {
-    Joined("seat:1");
+    Joined("seat:1", false);
     room::InstallSource(nullptr, true);
     ASSERT_FALSE(room::AtTick(1, 0));
-    room::Take(net::AtLine({.clockMs = 5000, .call = 400}), 0);  // the room is far on
     key_entry::AdvanceClock(10);
     const key_entry::Moment now = key_entry::BeginCall();
+    // Still taking the history: no `at` yet says where the room is, so the copy waits for it.
+    EXPECT_FALSE(room::Passes(now));
+    EXPECT_FALSE(room::Ahead());
+    room::Take(net::AtLine({.clockMs = 5000, .call = 400}), 0);  // the room is far on
     ASSERT_TRUE(room::Passes(now));
     key_entry::EnterPosted();
+    pc::machine.keyboard.Clear();
     sent.clear();
     const pc::BiosKey s{0x73, 0x1F};
     room::PressHere({.key = s});
