@@ -56,7 +56,7 @@ void Changed(Uint32 event) {
         const std::size_t from =
             stream.chat.size() > kChatShown ? stream.chat.size() - kChatShown : 0;
         for (std::size_t i = from; i < stream.chat.size(); ++i)
-            told.chat.push_back(stream.chat[i].first + ": " + stream.chat[i].second);
+            told.chat.push_back(net::room_client::SaidLine(stream.chat[i]));
     }
     told.changed.store(true);
     NotifyMainThread(event);
@@ -85,7 +85,9 @@ std::vector<std::string> LobbyLines() {
     lines.push_back("> " + view.typed + "_");
     lines.emplace_back(view.said.empty() ? "Enter says it; Ctrl+C copies the link; F1 or Esc closes"
                                          : view.said);
-    lines.emplace_back("The owner's: /free N frees cycle N, /owner NAME hands the room over");
+    lines.emplace_back("The owner's: /free N frees cycle N, /owner NAME hands the room over,");
+    lines.emplace_back(
+        "/bot N easy|normal|hard|random seats a computer player, /bot N off removes it");
     return lines;
 }
 
@@ -106,9 +108,9 @@ void Toggle() {
 
 namespace {
 
-// The owner's commands from anyone else would be ignored by the server: said here instead.
+// The owner's commands from anyone else the server refuses with a note: said here at once.
 bool OwnersOnly(const std::string& line) {
-    return line.starts_with("free ") || line.starts_with("owner ");
+    return line.starts_with("free ") || line.starts_with("owner ") || line.starts_with("bot ");
 }
 
 void Say() {
