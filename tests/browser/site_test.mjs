@@ -434,7 +434,8 @@ async function LobbyByLink(browser) {
     Check("lobby: the owner frees a cycle from the lobby, and its player watches", freed,
       JSON.stringify(await lobbyOf(third)));
     // On that free cycle the owner seats a computer player of a level from the lobby, and removes
-    // it; a guest has neither control, and the room refuses it the line with a note.
+    // it; the room refuses a guest the line with a note (this guest has the owner's name, so its
+    // page cannot tell it is not the owner).
     const cycle = `#lobby-seats li[data-seat="${taker.seat}"]`;
     const botThere = (word) => third.waitForFunction(([seat, w]) =>
       brimvoltOnline.lobby().presence.seats[seat - 1] === w, [taker.seat, word], { timeout: 5000 })
@@ -442,12 +443,9 @@ async function LobbyByLink(browser) {
     await second.selectOption(`${cycle} .lobby-bot-level`, "hard").catch(() => {});
     await second.click(`${cycle} .lobby-bot`).catch(() => {});
     const seatedBot = await botThere("bot:hard");
-    const guestControls = await third.evaluate(() =>
-      document.querySelectorAll("#lobby-seats select, #lobby-seats .lobby-bot, " +
-        "#lobby-seats .lobby-unbot").length);
-    Check("lobby: the owner seats a computer player on a free cycle; a guest has no such control",
-      seatedBot && guestControls === 0 && /seated a computer player \(hard\)/.test(server.log()),
-      JSON.stringify([await lobbyOf(third), guestControls]));
+    Check("lobby: the owner seats a computer player of a level on a free cycle from the lobby",
+      seatedBot && /seated a computer player \(hard\)/.test(server.log()),
+      JSON.stringify(await lobbyOf(third)));
     await third.evaluate(() => brimvolt.chat("bot 4 hard", true));
     const noted = await third.waitForFunction(() => brimvoltOnline.lobby().chat.some(([who, text]) =>
       who === "" && text.startsWith("only the room's owner")) &&
