@@ -98,7 +98,8 @@ Took Take(Stream& stream, const std::string& line, double nowMs) {
     using Kind = ServerMessage::Kind;
     const bool anytime = m->kind == Kind::Welcome || m->kind == Kind::Refused ||
                          m->kind == Kind::Ping || m->kind == Kind::Pong ||
-                         m->kind == Kind::Presence || m->kind == Kind::Chat;
+                         m->kind == Kind::Presence || m->kind == Kind::Chat ||
+                         m->kind == Kind::Note;
     if (!anytime && !stream.welcomed) return Unreadable();
     switch (m->kind) {
         case Kind::Welcome:
@@ -115,6 +116,7 @@ Took Take(Stream& stream, const std::string& line, double nowMs) {
             stream.anyPresence = true;
             break;
         case Kind::Chat:
+        case Kind::Note:
             if (stream.chat.size() == kChatKept) stream.chat.erase(stream.chat.begin());
             stream.chat.emplace_back(m->name, m->text);
             ++stream.chats;

@@ -48,7 +48,8 @@ struct Stream {
     // The seat's token, from the welcome: a new connection takes the seat back with it.
     std::string token;
     // The lobby: who is in the room (the latest `presence`, when one came) and what they said
-    // (the latest chat lines, `chats` counting all that came).
+    // (the latest chat lines, `chats` counting all that came), the room's notes to this client
+    // among them with no name.
     bool anyPresence = false;
     ServerMessage presence;
     std::vector<std::pair<std::string, std::string>> chat;  // name, text; the last kChatKept

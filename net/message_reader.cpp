@@ -56,6 +56,13 @@ MessageReader::Verdict MessageReader::Take(std::string_view message,
         why = "flood too many chat lines";
         return Verdict::Flood;
     }
+    using Kind = ClientMessage::Kind;
+    const bool command =
+        parsed->kind == Kind::Free || parsed->kind == Kind::Owner || parsed->kind == Kind::Bot;
+    if (command && !commands.Take(now)) {
+        why = "flood too many of the owner's commands";
+        return Verdict::Flood;
+    }
     if (hello) {
         greeted = true;
         watching = parsed->hello.role == Role::Watch;

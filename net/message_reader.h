@@ -25,12 +25,15 @@ struct Rate {
 inline constexpr double kKeysPerSecond = 20, kKeyBurst = 40;
 inline constexpr double kMessagesPerSecond = 50, kMessageBurst = 100;
 inline constexpr double kChatsPerSecond = 1, kChatBurst = 5;
+// The owner's commands (free, owner, bot): a few clicks at once, each a lobby line to everyone.
+inline constexpr double kCommandsPerSecond = 4, kCommandBurst = 20;
 
 struct MessageReader {
     enum class Verdict : std::uint8_t { Ok, Oversized, Malformed, Flood };
     Rate keys{kKeysPerSecond, kKeyBurst};
     Rate messages{kMessagesPerSecond, kMessageBurst};
     Rate chats{kChatsPerSecond, kChatBurst};
+    Rate commands{kCommandsPerSecond, kCommandBurst};
     bool greeted = false;   // the hello came; a second one is malformed
     bool watching = false;  // a spectator: a key is malformed
 

@@ -349,6 +349,20 @@ std::string KeyWords(const ClientMessage& m) {
     return recording::FormatKey(m.key) + (m.stamp ? " " + StampWords(*m.stamp) : "");
 }
 
+// `bot N LEVEL`: a built-in level only (a player's own program is never the room's to run), or
+// `off`.
+constexpr std::string_view kNoBot = "off";
+bool ReadBot(const Words& w, ClientMessage& m, std::string& why) {
+    const auto level = seats::LevelNamed(w[2]);
+    if (w[1].size() != 1 || w[1][0] < '1' || w[1][0] > '4' || (!level && w[2] != kNoBot)) {
+        why = "bot takes a cycle, 1 to 4, and a level (random, easy, normal, hard) or off";
+        return false;
+    }
+    m.seat = w[1][0] - '0';
+    m.level = level;
+    return true;
+}
+
 // `chat` takes the rest of its line as it is: it is not in this table.
 constexpr ClientRow kClientRows[] = {
     {ClientMessage::Kind::Hello, "hello", 7, ReadHello, HelloWords},
@@ -380,6 +394,11 @@ constexpr ClientRow kClientRows[] = {
          return true;
      },
      [](const ClientMessage& m) { return m.text; }},
+    {ClientMessage::Kind::Bot, "bot", 3, ReadBot,
+     [](const ClientMessage& m) {
+         return std::to_string(m.seat) + " " +
+                std::string(m.level ? seats::LevelName(*m.level) : kNoBot);
+     }},
 };
 
 bool ReadWelcome(const Words& w, ServerMessage& m, std::string&) {
@@ -494,8 +513,9 @@ constexpr ServerRow kServerRows[] = {
 
 constexpr std::string_view kRefused = "refused";
 constexpr std::string_view kChat = "chat";
+constexpr std::string_view kNote = "note";
 
-// The rest of a line after its first word and a space, for `refused` and `chat`.
+// The rest of a line after its first word and a space, for `refused`, `chat` and `note`.
 std::optional<std::string_view> After(std::string_view line, std::string_view word) {
     if (!line.starts_with(word) || !line.substr(word.size()).starts_with(' ')) return std::nullopt;
     return line.substr(word.size() + 1);
@@ -573,6 +593,12 @@ std::optional<ServerMessage> ParseServerMessage(std::string_view line) {
         m.text = std::string(rest->substr(space + 1));
         return m;
     }
+    if (const auto text = After(line, kNote)) {
+        if (text->find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+        m.kind = ServerMessage::Kind::Note;
+        m.text = std::string(*text);
+        return m;
+    }
     // The recording's lines as the file has them, the comment first; a stream is never cut.
     std::string why;
     if (line.starts_with('#')) {
@@ -601,6 +627,8 @@ std::string ServerMessageLine(const ServerMessage& message) {
             return recording::FormatLine(message.line);
         case ServerMessage::Kind::Chat:
             return std::string(kChat) + " " + message.name + " " + message.text;
+        case ServerMessage::Kind::Note:
+            return std::string(kNote) + " " + message.text;
         default:
             return WriteRow(kServerRows, message);
     }
@@ -698,6 +726,28 @@ std::string ChatLine(std::string_view name, std::string_view text) {
     m.name = std::string(name);
     m.text = std::string(text);
     return ServerMessageLine(m);
+}
+
+std::string BotLine(int seat, std::optional<seats::Level> level) {
+    ClientMessage m;
+    m.kind = ClientMessage::Kind::Bot;
+    m.seat = seat;
+    m.level = level;
+    return ClientMessageLine(m);
+}
+
+std::string NoteLine(std::string_view text) {
+    ServerMessage m;
+    m.kind = ServerMessage::Kind::Note;
+    m.text = std::string(text);
+    return ServerMessageLine(m);
+}
+
+std::optional<RoomBot> ParseRoomBotLine(std::string_view line) {
+    std::string why;
+    const std::optional<ClientMessage> m = ParseClientMessage(line, why);
+    if (!m || m->kind != ClientMessage::Kind::Bot) return std::nullopt;
+    return RoomBot{m->seat, m->level};
 }
 
 std::optional<RoomKey> ParseRoomKeyLine(std::string_view line) {

@@ -112,14 +112,15 @@ struct KeyStamp {
 
 // What a client may send.
 struct ClientMessage {
-    enum class Kind : std::uint8_t { Hello, Key, Ping, Pong, Mismatch, Chat, Free, Owner };
+    enum class Kind : std::uint8_t { Hello, Key, Ping, Pong, Mismatch, Chat, Free, Owner, Bot };
     Kind kind = Kind::Ping;
     Hello hello;
-    key_entry::Entry key;           // ctrlBreak or key
-    std::optional<KeyStamp> stamp;  // key: the moment it is meant for (none: the room's next)
-    std::string token;              // ping, pong
-    std::string text;               // chat: the line; owner: the name ownership goes to
-    int seat = 0;                   // free: the cycle
+    key_entry::Entry key;               // ctrlBreak or key
+    std::optional<KeyStamp> stamp;      // key: the moment it is meant for (none: the room's next)
+    std::string token;                  // ping, pong
+    std::string text;                   // chat: the line; owner: the name ownership goes to
+    int seat = 0;                       // free, bot: the cycle
+    std::optional<seats::Level> level;  // bot: a built-in level, or none (`off`: it leaves)
     std::uint64_t call = 0;
     std::uint64_t hash = 0;
     bool operator==(const ClientMessage&) const = default;
@@ -151,7 +152,8 @@ struct ServerMessage {
         Ping,
         Pong,
         Presence,
-        Chat
+        Chat,
+        Note
     };
     Kind kind = Kind::Ping;
     int protocol = 0;           // welcome
@@ -160,7 +162,7 @@ struct ServerMessage {
     Role role = Role::AnySeat;  // welcome
     int seat = 0;
     bool owner = false;
-    std::string text;    // refused: reason and sentence; ping, pong: the token; chat
+    std::string text;    // refused: reason and sentence; ping, pong: the token; chat; note
     std::string token;   // welcome: the seat's token ("": none)
     std::string name;    // presence: the owner ("": none); chat: who said it
     int spectators = 0;  // presence
@@ -187,6 +189,11 @@ std::string EndLine(int code);
 std::string PongLine(std::string_view token);
 std::string ChatLine(std::string_view text);                         // a client's
 std::string ChatLine(std::string_view name, std::string_view text);  // the server's
+// The owner's `bot N LEVEL` (`bot N off`: none), which the server passes its room's process as it
+// is.
+std::string BotLine(int seat, std::optional<seats::Level> level);
+// A sentence for one client alone: why the room did not do what it asked, or what it waits for.
+std::string NoteLine(std::string_view text);
 
 // What the server passes a room's process for a key: `key SEAT OWNER KEY [CALL|- MS]`, SEAT the
 // sender's cycle (0 for none), OWNER 1 when the room's owner sent it, and the key's stamp if any.
@@ -200,6 +207,15 @@ struct RoomKey {
 std::optional<RoomKey> ParseRoomKeyLine(std::string_view line);
 std::string RoomKeyLine(int seat, bool owner, const key_entry::Entry& entry,
                         const std::optional<KeyStamp>& stamp = std::nullopt);
+
+// What the server passes a room's process for a computer player seated or removed: the owner's
+// `bot SEAT LEVEL|off` (BotLine), only ever a built-in level.
+struct RoomBot {
+    int seat = 0;
+    std::optional<seats::Level> level;  // none: the cycle's computer player leaves
+    bool operator==(const RoomBot&) const = default;
+};
+std::optional<RoomBot> ParseRoomBotLine(std::string_view line);
 
 // FNV-1a over what the screen shows: the mode, the text cells, the pixels and the palette.
 std::uint64_t HashVideo(const pc::Video& video);

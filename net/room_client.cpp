@@ -121,9 +121,13 @@ std::vector<std::string> NewLobbyLines() {
     const std::uint64_t fresh =
         std::min<std::uint64_t>(stream.chats - client.toldChats, stream.chat.size());
     for (std::size_t i = stream.chat.size() - fresh; i < stream.chat.size(); ++i)
-        lines.push_back(stream.chat[i].first + ": " + stream.chat[i].second);
+        lines.push_back(SaidLine(stream.chat[i]));
     client.toldChats = stream.chats;
     return lines;
+}
+
+std::string SaidLine(const std::pair<std::string, std::string>& said) {
+    return (said.first.empty() ? "the room" : said.first) + ": " + said.second;
 }
 
 std::optional<std::string> TypedLine(std::string_view typed, std::string& why) {
@@ -138,10 +142,11 @@ std::optional<std::string> TypedLine(std::string_view typed, std::string& why) {
     std::string line;
     if (typed.front() != '/') {
         line = ChatLine(typed);
-    } else if (typed.starts_with("/free ") || typed.starts_with("/owner ")) {
+    } else if (typed.starts_with("/free ") || typed.starts_with("/owner ") ||
+               typed.starts_with("/bot ")) {
         line = std::string(typed.substr(1));
     } else {
-        why = "the commands are /free N and /owner NAME";
+        why = "the commands are /free N, /owner NAME, /bot N LEVEL and /bot N off";
         return std::nullopt;
     }
     std::string parseWhy;
@@ -150,7 +155,9 @@ std::optional<std::string> TypedLine(std::string_view typed, std::string& why) {
         why = typed.front() != '/' ? "a chat line is 1 to " + std::to_string(kMaxChatLength) +
                                          " printable characters"
               : typed.starts_with("/f") ? "/free takes a cycle, 1 to 4"
-                                        : "/owner takes a player's name";
+              : typed.starts_with("/b")
+                  ? "/bot takes a cycle, 1 to 4, and a level (random, easy, normal, hard) or off"
+                  : "/owner takes a player's name";
         return std::nullopt;
     }
     return line;

@@ -66,11 +66,15 @@ const std::string& Token();
 // asked: the whole presence when it changed, and each chat line that came.
 std::vector<std::string> PresenceLines(const ServerMessage& presence);
 std::vector<std::string> NewLobbyLines();
+// A line of the stream's chat as the lobby shows it: "ben: hello", or a note of the room's to this
+// client, "the room: only the room's owner may do that" (no name has a space).
+std::string SaidLine(const std::pair<std::string, std::string>& said);
 
-// What a player typed in a lobby, as the line for the server: `/free N` and `/owner NAME` (the
-// owner's, which the server ignores from anyone else), any other text a chat line. Nothing, with
-// `why` (a sentence for the player), for a blank line, a command that is not one, or a chat line
-// the protocol does not take (too long, or not printable).
+// What a player typed in a lobby, as the line for the server: `/free N`, `/owner NAME`,
+// `/bot N LEVEL` and `/bot N off` (the owner's, which the server refuses anyone else with a
+// note), any other text a chat line. Nothing, with `why` (a sentence for the player), for a blank
+// line, a command that is not one, or a chat line the protocol does not take (too long, or not
+// printable).
 std::optional<std::string> TypedLine(std::string_view typed, std::string& why);
 
 // What a transport does for the core, on the program's thread.

@@ -108,6 +108,27 @@ void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWai
     key_entry::SetDriver(seating.bots.empty() ? nullptr : &Drive);
 }
 
+void SeatBot(int seat, std::optional<Level> level) {
+    ExecBot& program = seating.programs[static_cast<std::size_t>(seat - 1)];
+    if (program.seat != 0) {
+        StopExecBot(program);
+        program = {};
+    }
+    std::erase_if(seating.bots, [seat](const Bot& b) { return b.seat == seat; });
+    if (seating.bots.empty()) {
+        // The driver did not run while no bot was seated: what it remembers is out of date.
+        seating.press.clockSeen = false;
+        seating.press.wasInMatch = false;
+        seating.view.inMatch = false;
+    }
+    if (level && *level != Level::Exec) {
+        seating.bots.push_back(MakeBot(seat, *level, seating.seed));
+        std::sort(seating.bots.begin(), seating.bots.end(),
+                  [](const Bot& a, const Bot& b) { return a.seat < b.seat; });
+    }
+    key_entry::SetDriver(seating.bots.empty() ? nullptr : &Drive);
+}
+
 int KeySlack(const ArenaView& view, const pc::Video& video, int seat) {
     const SeenCycle& t = view.cycles[static_cast<std::size_t>(seat - 1)];
     int x = t.x, y = t.y;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,10 @@ void LoadSeats(const SeatsState& state);
 // driver (call after key_entry::Reset, which takes the driver away). No bots: no driver. Players'
 // own programs are started now and asked as `wait` says.
 void InstallBots(const std::vector<BotSeat>& bots, std::uint64_t seed, AnswerWait wait = {});
+// A built-in computer player of `level` on `seat` (in place of the one there, if any), or none
+// there (`level` empty), the other seats' players going on as they were; the driver follows (none
+// once no bot is left). A room calls it outside a match, where no bot is in the middle of a plan.
+void SeatBot(int seat, std::optional<Level> level);
 // Ends the players' own programs (they are told a match still running is cut short). Also run at
 // exit.
 void StopPrograms();

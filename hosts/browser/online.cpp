@@ -75,7 +75,7 @@ EM_JS(void, page_stream_changed, (), {
     if (Module.streamWaiter) Module.streamWaiter();
 });
 
-// The lobby's lines (welcome, presence, chat), as the room's client took them, for the page's
+// The lobby's lines (welcome, presence, chat, note), as the room's client took them, for the page's
 // panel; and the chat line the page's panel sends.
 EM_JS(void, page_lobby_line, (const char* line), {
     if (Module.page.lobby) Module.page.lobby(UTF8ToString(line));
@@ -212,7 +212,7 @@ EM_BOOL Message(int, const EmscriptenWebSocketMessageEvent* event, void*) {
         room::Take(line, emscripten_get_now());
         TellEntries();
         if (room::Waiting() && (line.starts_with("welcome ") || line.starts_with("presence ") ||
-                                line.starts_with("chat ")))
+                                line.starts_with("chat ") || line.starts_with("note ")))
             page_lobby_line(line.c_str());
     }
     page_stream_changed();
@@ -401,8 +401,9 @@ std::string StoppedText() {
 
 extern "C" {
 
-// The page's line for the room (page.takeChat): a chat line's text, or the owner's `free N` or
-// `owner NAME` from the lobby. 1 when it went, 0 when it is none of them or the page is in no room.
+// The page's line for the room (page.takeChat): a chat line's text, or the owner's `free N`,
+// `owner NAME` or `bot N LEVEL|off` from the lobby. 1 when it went, 0 when it is none of them or
+// the page is in no room.
 EMSCRIPTEN_KEEPALIVE int brimvolt_chat(int command) {
     char text[net::kMaxChatLength + 8] = {};
     browser::online::page_chat_copy(text, sizeof text);
@@ -412,7 +413,7 @@ EMSCRIPTEN_KEEPALIVE int brimvolt_chat(int command) {
     using Kind = net::ClientMessage::Kind;
     if (!browser::online::link.inRoom || !message ||
         (message->kind != Kind::Chat && message->kind != Kind::Free &&
-         message->kind != Kind::Owner))
+         message->kind != Kind::Owner && message->kind != Kind::Bot))
         return 0;
     browser::online::Send(line);
     return 1;

@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
         if (event.kind != headless::ScriptEvent::Kind::Room) continue;
         if (joinAddress.empty()) {
             std::cerr << "headless: " << source << ":" << event.line
-                      << ": say, free and owner go with --join\n";
+                      << ": say, free, owner and bot go with --join\n";
             return headless::kStatusBadScript;
         }
         std::string why;

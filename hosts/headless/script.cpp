@@ -156,12 +156,15 @@ bool ParseScript(std::string_view text, Script& script, ScriptError& error) {
             e.kind = ScriptEvent::Kind::Shot;
             e.shotName = std::string(args);
             add(e);
-        } else if (command == "say" || command == "free" || command == "owner") {
-            // In a room: a chat line, or the owner's freeing a cycle or handing the room over.
+        } else if (command == "say" || command == "free" || command == "owner" ||
+                   command == "bot") {
+            // In a room: a chat line, or the owner's freeing a cycle, handing the room over, or
+            // seating or removing a computer player.
             if (args.empty())
                 return fail(std::string(command) + " needs " +
                             (command == "say"    ? "text"
                              : command == "free" ? "a cycle"
+                             : command == "bot"  ? "a cycle and a level, or off"
                                                  : "a name"));
             ScriptEvent e;
             e.kind = ScriptEvent::Kind::Room;

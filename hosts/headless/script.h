@@ -11,7 +11,8 @@
 namespace headless {
 
 struct ScriptEvent {
-    // Room: a lobby line for the room (`say`, `free`, `owner`), as a player types it in the window.
+    // Room: a lobby line for the room (`say`, `free`, `owner`, `bot`), as a player types it in the
+    // window.
     enum class Kind { Key, Break, Shot, Room };
     std::uint64_t timeMs = 0;
     Kind kind = Kind::Key;

@@ -71,6 +71,9 @@ struct RoomProcess {
     std::vector<seats::BotSeat> bots;
     std::uint64_t botSeed = 0;
     std::vector<HeldKey> held;  // stamped keys waiting for their moment, in the order they came
+    // Computer players the owner seated or removed, waiting for the arena to leave the screen:
+    // a bot joins or leaves between matches, never in the middle of one.
+    std::vector<net::RoomBot> seatings;
     int dropNotes = 0;
     // Ready before the next match: at an outcome screen the owner's keys, which leave it, wait
     // until every player who steered in the match has pressed a key there too (those keys go no
@@ -221,6 +224,10 @@ void PostIfAllowed(int seat, bool owner, const key_entry::Entry& entry) {
 // passed, is posted now; one stamped for later is held until then, and one stamped too far ahead
 // is refused.
 void TakeLine(std::string_view line) {
+    if (const std::optional<net::RoomBot> bot = net::ParseRoomBotLine(line)) {
+        if (state.seatings.size() < net::kMostHeldKeys) state.seatings.push_back(*bot);
+        return;
+    }
     const std::optional<net::RoomKey> key = net::ParseRoomKeyLine(line);
     if (!key) return;
     key_entry::Entry entry = key->key;
@@ -256,6 +263,17 @@ std::optional<std::uint64_t> NextHeldClock() {
         if ((!key.stamp.call || *key.stamp.call <= call) && (!next || key.stamp.clockMs < *next))
             next = key.stamp.clockMs;
     return next;
+}
+
+// Outside a match, the computer players seated or removed since take their cycles or leave them.
+void SeatBotsBetweenMatches() {
+    if (state.seatings.empty() || seats::ShowsArena(pc::machine.video)) return;
+    for (const net::RoomBot& bot : state.seatings) {
+        std::erase_if(state.bots, [&](const seats::BotSeat& b) { return b.seat == bot.seat; });
+        if (bot.level) state.bots.emplace_back(bot.seat, *bot.level);
+        seats::SeatBot(bot.seat, bot.level);
+    }
+    state.seatings.clear();
 }
 
 // Waits up to `timeoutMs` for the server to send something.
@@ -435,6 +453,7 @@ void AtMoment(Call call, const key_entry::Moment& moment) {
     room::LookForOutcome(call == Call::Block);
     room::PostHeld(moment);
     room::TakeInput();
+    room::SeatBotsBetweenMatches();
 }
 
 void Blocked() {}

@@ -18,6 +18,9 @@ struct Told {
     std::mutex mutex;
     std::vector<std::string> presence;  // room_client::PresenceLines, this client's marked
     std::vector<std::string> chat;
+    // The room's latest note while this client owns the room and only watches (nothing starts
+    // then): the banner says it, not only the lobby behind F1.
+    std::string watchingOwner;
     std::atomic<bool> changed{true};
 };
 
@@ -56,7 +59,15 @@ void Changed(Uint32 event) {
         const std::size_t from =
             stream.chat.size() > kChatShown ? stream.chat.size() - kChatShown : 0;
         for (std::size_t i = from; i < stream.chat.size(); ++i)
-            told.chat.push_back(stream.chat[i].first + ": " + stream.chat[i].second);
+            told.chat.push_back(net::room_client::SaidLine(stream.chat[i]));
+        told.watchingOwner.clear();
+        if (stream.role == net::Role::Watch && stream.anyPresence &&
+            stream.presence.name == view.name)
+            for (auto said = stream.chat.rbegin(); said != stream.chat.rend(); ++said)
+                if (said->first.empty()) {
+                    told.watchingOwner = net::room_client::SaidLine(*said);
+                    break;
+                }
     }
     told.changed.store(true);
     NotifyMainThread(event);
@@ -66,9 +77,33 @@ bool TakeChanged() {
     return told.changed.exchange(false);
 }
 
+namespace {
+
+// `text` in lines of at most `columns`, broken at spaces.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t columns) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (text.size() - at > columns) {
+        std::size_t space = text.rfind(' ', at + columns);
+        if (space == std::string::npos || space <= at) space = at + columns;
+        lines.push_back(text.substr(at, space - at));
+        at = space < text.size() && text[space] == ' ' ? space + 1 : space;
+    }
+    lines.push_back(text.substr(at));
+    return lines;
+}
+
+}  // namespace
+
 std::vector<std::string> BannerLines(bool matchBegun) {
     if (matchBegun || view.open || view.link.empty()) return {};
-    return {"The room's link: " + view.link, "F1: who is here, chat"};
+    std::vector<std::string> lines = {"The room's link: " + view.link, "F1: who is here, chat"};
+    std::lock_guard lock(told.mutex);
+    // A banner is 77 columns wide at every scale (text_box.cpp).
+    if (!told.watchingOwner.empty())
+        for (std::string& line : Wrapped(told.watchingOwner, 76))
+            lines.push_back(std::move(line));
+    return lines;
 }
 
 std::vector<std::string> LobbyLines() {
@@ -85,7 +120,9 @@ std::vector<std::string> LobbyLines() {
     lines.push_back("> " + view.typed + "_");
     lines.emplace_back(view.said.empty() ? "Enter says it; Ctrl+C copies the link; F1 or Esc closes"
                                          : view.said);
-    lines.emplace_back("The owner's: /free N frees cycle N, /owner NAME hands the room over");
+    lines.emplace_back("The owner's: /free N frees cycle N, /owner NAME hands the room over,");
+    lines.emplace_back(
+        "/bot N easy|normal|hard|random seats a computer player, /bot N off removes it");
     return lines;
 }
 
@@ -106,9 +143,9 @@ void Toggle() {
 
 namespace {
 
-// The owner's commands from anyone else would be ignored by the server: said here instead.
+// The owner's commands from anyone else the server refuses with a note: said here at once.
 bool OwnersOnly(const std::string& line) {
-    return line.starts_with("free ") || line.starts_with("owner ");
+    return line.starts_with("free ") || line.starts_with("owner ") || line.starts_with("bot ");
 }
 
 void Say() {

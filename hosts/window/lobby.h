@@ -1,8 +1,9 @@
 // The room's lobby in the window: who is in the room (each cycle free, a computer player's, or a
 // person's who is here or away), the spectators, the chat, and the room's link, over the picture
 // as the window's own chrome. F1 opens and closes it; while it is open the keyboard types a line
-// for the room (Enter says it; `/free N` and `/owner NAME` are the owner's), Ctrl+C copies the
-// link, and no key goes to the program. Until the room's first match the link shows at the bottom.
+// for the room (Enter says it; `/free N`, `/owner NAME`, `/bot N LEVEL` and `/bot N off` are the
+// owner's), Ctrl+C copies the link, and no key goes to the program. Until the room's first match
+// the link shows at the bottom.
 #pragma once
 
 #include <SDL.h>

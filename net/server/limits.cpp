@@ -44,7 +44,13 @@ void Forget(ServerState& state, const std::string& address) {
     const auto found = state.addresses.find(address);
     if (found == state.addresses.end()) return;
     const AddressUse& use = found->second;
-    if (use.connections == 0 && use.rooms == 0 && use.made.empty()) state.addresses.erase(found);
+    if (use.connections == 0 && use.rooms == 0 && use.botRooms == 0 && use.made.empty())
+        state.addresses.erase(found);
+}
+
+std::string BotRoomsSentence(const Limits& limits) {
+    return "your address has as many rooms with computer players open here as it may (" +
+           std::to_string(limits.botRoomsPerAddress) + ")";
 }
 
 }  // namespace
@@ -146,8 +152,7 @@ std::string RoomRefusal(ServerState& state, const std::string& address, bool bot
         why = "your address has " + std::to_string(limits.roomsPerAddress) +
               " rooms open here, the most it may";
     else if (bots && limits.botRoomsPerAddress != 0 && use.botRooms >= limits.botRoomsPerAddress)
-        why = "your address has as many rooms with computer players open here as it may (" +
-              std::to_string(limits.botRoomsPerAddress) + ")";
+        why = BotRoomsSentence(limits);
     else if (limits.roomsPerMinute != 0 && use.made.size() >= limits.roomsPerMinute)
         why = "your address made " + std::to_string(limits.roomsPerMinute) +
               " rooms in the last minute, the most it may; wait a little";
@@ -171,6 +176,26 @@ void ReleaseRoom(ServerState& state, const std::string& address, bool bots) {
     const auto now = std::chrono::steady_clock::now();
     while (!found->second.made.empty() && now - found->second.made.front() >= kMinute)
         found->second.made.pop_front();
+    Forget(state, address);
+}
+
+std::string BotRoomRefusal(ServerState& state, const std::string& address) {
+    const Limits& limits = state.options.limits;
+    const auto found = state.addresses.find(address);
+    if (limits.botRoomsPerAddress == 0 || found == state.addresses.end() ||
+        found->second.botRooms < limits.botRoomsPerAddress)
+        return {};
+    return BotRoomsSentence(limits);
+}
+
+void CountBotRoom(ServerState& state, const std::string& address) {
+    ++state.addresses[address].botRooms;
+}
+
+void ReleaseBotRoom(ServerState& state, const std::string& address) {
+    const auto found = state.addresses.find(address);
+    if (found == state.addresses.end()) return;
+    if (found->second.botRooms > 0) --found->second.botRooms;
     Forget(state, address);
 }
 

@@ -56,6 +56,12 @@ std::string RoomRefusal(ServerState& state, const std::string& address, bool bot
 void CountRoom(ServerState& state, const std::string& address, bool bots,
                std::chrono::steady_clock::time_point now);
 void ReleaseRoom(ServerState& state, const std::string& address, bool bots);
+// A room made without computer players that the owner seats one in becomes a room with them, and
+// counts among the rooms with computer players of the owner's address until its last one leaves:
+// why it may not, or empty. The caller holds state.mutex.
+std::string BotRoomRefusal(ServerState& state, const std::string& address);
+void CountBotRoom(ServerState& state, const std::string& address);
+void ReleaseBotRoom(ServerState& state, const std::string& address);
 
 // Raises the descriptor limit to its hard limit where it may, and lowers the connections and
 // rooms in all so that they fit in it; a log line says what they are.

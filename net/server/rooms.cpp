@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "net/server/hello_policy.h"
+#include "net/server/limits.h"
 #include "net/server/room_directory.h"
 #include "net/server/session.h"
 #include "recording/lines.h"
@@ -42,8 +43,9 @@ std::filesystem::path LiveFolder(const ServerState& state) {
     return state.options.roomsDir / "live";
 }
 
-// `live/NAME`: the room's recording (a file name in the rooms folder), its owner, and the server
-// that has it (several servers may share one rooms folder: each resumes only its own rooms).
+// `live/NAME`: the room's recording (a file name in the rooms folder), its owner, the server that
+// has it (several servers may share one rooms folder: each resumes only its own rooms), and its
+// computer players now, which the owner may have changed since the recording's header.
 void WriteLive(const ServerState& state, const Room& room) {
     std::error_code failed;
     std::filesystem::create_directories(LiveFolder(state), failed);
@@ -51,9 +53,9 @@ void WriteLive(const ServerState& state, const Room& room) {
     const std::filesystem::path temporary = path.string() + ".new";
     std::FILE* file = std::fopen(temporary.c_str(), "w");
     const bool written =
-        file != nullptr && std::fprintf(file, "recording %s\nowner %s\nserver %s\n",
+        file != nullptr && std::fprintf(file, "recording %s\nowner %s\nserver %s\nbots %s\n",
                                         room.recordPath.filename().c_str(), room.owner.c_str(),
-                                        state.serverName.c_str()) > 0;
+                                        state.serverName.c_str(), BotsWord(room.bots).c_str()) > 0;
     if ((file != nullptr && std::fclose(file) != 0) || !written) {
         Log("room " + room.name + ": cannot note it in " + LiveFolder(state).string() +
             "; it will not be resumed");
@@ -249,7 +251,8 @@ void Room::Finished() {
     bool lastRoom = false;
     {
         const std::lock_guard lock(state.mutex);
-        ReleaseRoom(state, maker, withBots);
+        ReleaseRoom(state, maker, false);
+        if (!botsCountFor.empty()) ReleaseBotRoom(state, botsCountFor);
         if (const auto found = state.rooms.find(name);
             found != state.rooms.end() && found->second.get() == this)
             state.rooms.erase(found);
@@ -390,8 +393,10 @@ void Room::Attach(const std::shared_ptr<Session>& session, Member member) {
         session->CatchUp(file, at);
         session->Note(note);
     });
+    const bool watchingOwner = IsOwner(member) && member.role != Role::Seat;
     members.emplace(session, std::move(member));
     SendPresence();
+    if (watchingOwner) NoteIfOwnerWatches();
 }
 
 void Room::Key(const std::shared_ptr<Session>& session, const key_entry::Entry& key,
@@ -481,6 +486,7 @@ void Room::PassOwnership() {
     ownerToken = next->token;
     owner = next->name;
     Log("room " + name + ": " + whose->Who() + " owns it now");
+    NoteIfOwnerWatches();
 }
 
 void Room::Publish() {
@@ -531,9 +537,12 @@ void Room::FreeSeat(const std::shared_ptr<Session>& by, int seat) {
     asio::defer(strand, [self = shared_from_this(), by, seat] {
         const auto found = self->members.find(by);
         SeatHold& hold = self->holds[static_cast<std::size_t>(seat)];
-        if (found == self->members.end() || !self->IsOwner(found->second) || hold.bot ||
-            hold.name.empty())
-            return;
+        if (found == self->members.end()) return;
+        const std::string cycle = "cycle " + std::to_string(seat);
+        if (!self->IsOwner(found->second))
+            return self->NoteTo(by, "only the room's owner may free a cycle");
+        if (hold.bot) return self->NoteTo(by, cycle + " is a computer player's: remove it instead");
+        if (hold.name.empty()) return self->NoteTo(by, cycle + " is free already");
         Log("room " + self->name + ": " + by->Who() + " freed cycle " + std::to_string(seat) +
             " of " + hold.name);
         for (auto& [session, member] : self->members)
@@ -543,13 +552,16 @@ void Room::FreeSeat(const std::shared_ptr<Session>& by, int seat) {
             }
         hold = {};
         self->SendPresence();
+        if (found->second.role != Role::Seat) self->NoteIfOwnerWatches();
     });
 }
 
 void Room::HandOver(const std::shared_ptr<Session>& by, const std::string& to) {
     asio::defer(strand, [self = shared_from_this(), by, to] {
         const auto found = self->members.find(by);
-        if (found == self->members.end() || !self->IsOwner(found->second)) return;
+        if (found == self->members.end()) return;
+        if (!self->IsOwner(found->second))
+            return self->NoteTo(by, "only the room's owner may hand it over");
         const Member* next = nullptr;
         std::shared_ptr<Session> whose;
         for (const auto& [session, member] : self->members)
@@ -557,12 +569,87 @@ void Room::HandOver(const std::shared_ptr<Session>& by, const std::string& to) {
                 next = &member;
                 whose = session;
             }
-        if (!next) return;
+        if (!next) return self->NoteTo(by, "nobody named " + to + " is in the room");
         self->ownerToken = next->token;
         self->owner = next->name;
         Log("room " + self->name + ": " + by->Who() + " handed the room to " + whose->Who());
         self->SendPresence();
+        self->NoteIfOwnerWatches();
     });
+}
+
+void Room::SeatBot(const std::shared_ptr<Session>& by, int seat,
+                   std::optional<seats::Level> level) {
+    asio::defer(strand, [self = shared_from_this(), by, seat, level] {
+        const auto found = self->members.find(by);
+        if (found == self->members.end() || self->ended) return;
+        const std::string cycle = "cycle " + std::to_string(seat);
+        if (!self->IsOwner(found->second))
+            return self->NoteTo(by, "only the room's owner may seat or remove a computer player");
+        SeatHold& hold = self->holds[static_cast<std::size_t>(seat)];
+        std::vector<seats::BotSeat>& seated = self->bots;
+        if (!level && !hold.bot) return self->NoteTo(by, cycle + " has no computer player");
+        if (level && !hold.bot && !SeatFree(hold, SeatClock::now()))
+            return self->NoteTo(by, hold.here ? cycle + " is " + hold.name + "'s: free it first"
+                                              : cycle + " is kept for " + hold.name +
+                                                    ", who left less than a minute ago");
+        if (self->toRoom.size() >= kMaxWaitingKeys)
+            return self->NoteTo(by, "the room's program is busy; try again in a moment");
+        {
+            // A room with no computer player that gets one counts among the rooms with computer
+            // players of the owner's address; when its last one leaves, it no longer does.
+            const std::lock_guard lock(self->state.mutex);
+            if (level && seated.empty() && self->botsCountFor.empty()) {
+                const std::string why = BotRoomRefusal(self->state, by->address);
+                if (!why.empty()) return self->NoteTo(by, why);
+                CountBotRoom(self->state, by->address);
+                self->botsCountFor = by->address;
+            }
+            std::erase_if(seated, [seat](const seats::BotSeat& b) { return b.seat == seat; });
+            if (level) seated.emplace_back(seat, *level);
+            if (seated.empty() && !self->botsCountFor.empty()) {
+                ReleaseBotRoom(self->state, self->botsCountFor);
+                self->botsCountFor.clear();
+            }
+        }
+        hold = {};
+        if (level) {
+            hold.bot = true;
+            hold.level = *level;
+        }
+        Log("room " + self->name + ": " + by->Who() +
+            (level ? " seated a computer player (" + std::string(seats::LevelName(*level)) +
+                         ") on " + cycle
+                   : " removed the computer player of " + cycle));
+        // Behind the keys sent before it, so that the room takes them in the order they came.
+        self->toRoom.push_back(BotLine(seat, level) + "\n");
+        self->WriteNext();
+        WriteLive(self->state, *self);
+        self->SendPresence();
+    });
+}
+
+void Room::NoteTo(const std::shared_ptr<Session>& session, const std::string& text) {
+    session->Post([session, line = std::make_shared<const std::string>(NoteLine(text))] {
+        session->Deliver(line, LineKind::Lobby, 0);
+    });
+}
+
+// An owner who watches presses nothing the room takes: only a seated player's keys enter, so
+// nothing answers the prompts. It is told so, and what to do, rather than left waiting.
+void Room::NoteIfOwnerWatches() {
+    for (const auto& [session, member] : members) {
+        if (!IsOwner(member) || member.role == Role::Seat) continue;
+        const bool allBots = std::all_of(holds.begin() + 1, holds.end(),
+                                         [](const SeatHold& hold) { return hold.bot; });
+        NoteTo(session, allBots ? "every cycle is a computer player's and you watch: a match "
+                                  "starts only with a seated player's keys; remove a computer "
+                                  "player and join again to take its cycle"
+                                : "you own the room but watch it: your keys answer no prompt; "
+                                  "join again to take a free cycle, or hand the room to a seated "
+                                  "player");
+        return;
+    }
 }
 
 std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std::string& address,
@@ -592,8 +679,8 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std
     made->name = hello.room;
     made->recordPath = path;
     made->maker = address;
-    made->withBots = !hello.bots.empty();
-    CountRoom(state, address, made->withBots, now);
+    CountRoom(state, address, !hello.bots.empty(), now);
+    if (!hello.bots.empty()) made->botsCountFor = address;
     made->pid = pid;
     made->owner = hello.name;
     made->made = static_cast<std::int64_t>(std::time(nullptr));
@@ -622,18 +709,20 @@ struct LiveRoom {
 };
 
 // A `live/NAME` note, read as anything on disk is: the names checked, the recording a plain file
-// of the rooms folder. Its computer players are the recording's `seat N bot LEVEL` lines.
+// of the rooms folder. Its computer players are its `bots` line's, or (a note without one) the
+// recording's `seat N bot LEVEL` lines.
 std::optional<LiveRoom> ReadLive(const ServerState& state, const std::filesystem::path& note,
                                  std::vector<seats::BotSeat>& bots) {
     LiveRoom live;
     live.name = note.filename().string();
     if (!ValidName(live.name)) return std::nullopt;
     std::ifstream in(note);
-    std::string word, value, file;
+    std::string word, value, file, botsWord;
     while (in >> word >> value) {
         if (word == "recording") file = value;
         if (word == "owner") live.owner = value;
         if (word == "server") live.server = value;
+        if (word == "bots") botsWord = value;
     }
     if (!ValidName(live.owner) || file.empty() || file.find('/') != std::string::npos ||
         file.starts_with('.') || !file.ends_with(".rec"))
@@ -643,6 +732,9 @@ std::optional<LiveRoom> ReadLive(const ServerState& state, const std::filesystem
     if (!std::filesystem::is_regular_file(live.recording, failed)) return std::nullopt;
     live.written = std::filesystem::last_write_time(live.recording, failed);
     if (failed) return std::nullopt;
+    // The computer players now; a note of an older server has none, and its room the header's.
+    if (!botsWord.empty() && ParseBots(botsWord, bots)) return live;
+    bots.clear();
     std::ifstream recording(live.recording);
     std::string line, why;
     for (int n = 0; n < 16 && std::getline(recording, line); ++n) {

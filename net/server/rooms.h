@@ -58,14 +58,12 @@ struct Room : std::enable_shared_from_this<Room> {
     std::string name;
     std::filesystem::path recordPath;
     std::string maker;      // the address that made it
-    bool withBots = false;  // made with computer players
     std::int64_t made = 0;  // when, in seconds since 1970
-    std::vector<seats::BotSeat> bots;
     // The room's process; any thread may signal it (the listener at a stop), the strand sets it.
     std::atomic<pid_t> pid = -1;
 
     // Everything below is the room's strand's: the other threads reach a room through the
-    // calls that post to it (Join, Key, Chat, FreeSeat, HandOver, Leave).
+    // calls that post to it (Join, Key, Chat, FreeSeat, HandOver, SeatBot, Leave).
     boost::asio::strand<boost::asio::io_context::executor_type> strand;
     boost::asio::posix::stream_descriptor pipe;
     boost::asio::streambuf incoming;
@@ -79,6 +77,10 @@ struct Room : std::enable_shared_from_this<Room> {
     std::string owner;
     std::string ownerToken;
     SeatHolds holds;
+    // The computer players seated now (the hello that made the room, the owner's `bot` since),
+    // and the address among whose rooms with computer players the room counts (empty: none).
+    std::vector<seats::BotSeat> bots;
+    std::string botsCountFor;
     std::map<std::shared_ptr<Session>, Member> members;
     boost::asio::steady_timer emptyTimer;
     bool ended = false;    // the program ended (`end` came)
@@ -109,6 +111,10 @@ struct Room : std::enable_shared_from_this<Room> {
     // someone here.
     void FreeSeat(const std::shared_ptr<Session>& session, int seat);
     void HandOver(const std::shared_ptr<Session>& session, const std::string& name);
+    // The owner's: a computer player of `level` on a free cycle (or in place of one there), or
+    // the one there gone (no level); it plays from the room's next moment outside a match on.
+    void SeatBot(const std::shared_ptr<Session>& session, int seat,
+                 std::optional<seats::Level> level);
     // A room left empty ends after the empty timeout.
     void Leave(const std::shared_ptr<Session>& session);
     // At the server's stop: a room with people in it goes on when the server starts again.
@@ -130,6 +136,10 @@ struct Room : std::enable_shared_from_this<Room> {
     // The lobby's messages, to everyone in the room: who is here (on every change) and a chat
     // line (logged with the room, never recorded).
     void SendPresence();
+    // A sentence for one client alone: why the room did not do what it asked, or what it waits
+    // for (an owner who watches, whose keys start nothing).
+    void NoteTo(const std::shared_ptr<Session>& session, const std::string& text);
+    void NoteIfOwnerWatches();
     void ToAll(const Line& line, LineKind kind, std::uint64_t end = 0);
     void PassOwnership();
     void OnLine(const std::string& line);

@@ -225,6 +225,9 @@ void Session::Take(const std::string& message) {
         case ClientMessage::Kind::Owner:
             if (room) room->HandOver(shared_from_this(), m.text);
             return;
+        case ClientMessage::Kind::Bot:
+            if (room) room->SeatBot(shared_from_this(), m.seat, m.level);
+            return;
         case ClientMessage::Kind::Ping:
             return Send(std::make_shared<const std::string>(PongLine(m.token)));
         case ClientMessage::Kind::Pong:

@@ -433,6 +433,29 @@ async function LobbyByLink(browser) {
       .then(() => true, () => false);
     Check("lobby: the owner frees a cycle from the lobby, and its player watches", freed,
       JSON.stringify(await lobbyOf(third)));
+    // On that free cycle the owner seats a computer player of a level from the lobby, and removes
+    // it; the room refuses a guest the line with a note (this guest has the owner's name, so its
+    // page cannot tell it is not the owner).
+    const cycle = `#lobby-seats li[data-seat="${taker.seat}"]`;
+    const botThere = (word) => third.waitForFunction(([seat, w]) =>
+      brimvoltOnline.lobby().presence.seats[seat - 1] === w, [taker.seat, word], { timeout: 5000 })
+      .then(() => true, () => false);
+    await second.selectOption(`${cycle} .lobby-bot-level`, "hard").catch(() => {});
+    await second.click(`${cycle} .lobby-bot`).catch(() => {});
+    const seatedBot = await botThere("bot:hard");
+    Check("lobby: the owner seats a computer player of a level on a free cycle from the lobby",
+      seatedBot && /seated a computer player \(hard\)/.test(server.log()),
+      JSON.stringify(await lobbyOf(third)));
+    await third.evaluate(() => brimvolt.chat("bot 4 hard", true));
+    const noted = await third.waitForFunction(() => brimvoltOnline.lobby().chat.some(([who, text]) =>
+      who === "" && text.startsWith("only the room's owner")) &&
+      document.querySelector("#lobby-chat .lobby-note"), null, { timeout: 5000 })
+      .then(() => true, () => false);
+    Check("lobby: a guest's computer player is refused with the room's note", noted,
+      JSON.stringify((await lobbyOf(third)).chat));
+    await second.click(`${cycle} .lobby-unbot`).catch(() => {});
+    Check("lobby: the owner removes the computer player from the lobby", await botThere("-"),
+      JSON.stringify(await lobbyOf(third)));
     await third.close();
     await second.close();
   } finally {

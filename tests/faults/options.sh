@@ -41,7 +41,7 @@ done <<TABLE
 --keys;$work/ok.keys;--record;;--out;$work/out|--record needs a file name
 --keys;$work/ok.keys;--final-shot;;--out;$work/out|--final-shot needs a file name
 --out;;--keys;$work/ok.keys|--out needs a file name
---keys;$work/say.keys;--out;$work/out|$work/say.keys:2: say, free and owner go with --join
+--keys;$work/say.keys;--out;$work/out|$work/say.keys:2: say, free, owner and bot go with --join
 --join;127.0.0.1:1/r;--keys;$work/free.keys;--out;$work/out|$work/free.keys:1: /free takes a cycle, 1 to 4
 TABLE
 

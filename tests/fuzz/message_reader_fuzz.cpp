@@ -84,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 net::RoomKeyLine(key->seat, key->owner, key->key, key->stamp));
             FUZZ_CHECK(again && *again == *key);
         }
+        if (const auto bot = net::ParseRoomBotLine(message)) {
+            const auto again = net::ParseRoomBotLine(net::BotLine(bot->seat, bot->level));
+            FUZZ_CHECK(again && *again == *bot && bot->level != seats::Level::Exec);
+        }
 
         if (!open) continue;
         const bool greeted = reader.greeted;

@@ -131,6 +131,14 @@ TEST(NetProtocol, ClientMessages) {
         {"free 0", false},
         {"free 5", false},
         {"owner ben.2", false},
+        {"bot 3 hard", true},
+        {"bot 4 off", true},
+        {"bot 0 hard", false},
+        {"bot 5 easy", false},
+        {"bot 3 exec", false},  // a player's own program is never the room's to run
+        {"bot 3 mean", false},
+        {"bot 3", false},
+        {"bot 3 hard 4", false},
         {"enter 0 0 keyboard 1C0D", false},
         {"", false},
     };
@@ -221,6 +229,17 @@ TEST(NetProtocol, ReaderClosesOnWhatMustNotReachARoom) {
         EXPECT_EQ(taken, static_cast<int>(net::kChatBurst));
         EXPECT_EQ(why, "flood too many chat lines");
     }
+    {
+        // The owner's commands, each a line to everyone in the room, have a rate of their own.
+        net::MessageReader reader;
+        ASSERT_EQ(reader.Take("hello 1 b den ann seat:1 -", t0, m, why), Verdict::Ok);
+        int taken = 0;
+        for (const char* line : {"free 2", "owner ben", "bot 3 hard"})
+            for (int i = 0; i < 10; ++i)
+                if (reader.Take(line, t0, m, why) == Verdict::Ok) ++taken;
+        EXPECT_EQ(taken, static_cast<int>(net::kCommandBurst));
+        EXPECT_EQ(why, "flood too many of the owner's commands");
+    }
 }
 
 using Client = net::ClientMessage;
@@ -277,6 +296,11 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     free.seat = 3;
     Client owner = ClientSays(Client::Kind::Owner);
     owner.text = "ben-2";
+    Client bot = ClientSays(Client::Kind::Bot);
+    bot.seat = 4;
+    bot.level = seats::Level::Random;
+    Client noBot = ClientSays(Client::Kind::Bot);
+    noBot.seat = 2;
     const std::pair<const char*, Client> clients[] = {
         {"hello 1 1.0-abc den alice seat:2 3:hard,4:easy", hello},
         {"hello 7 b Den_2-b bob watch -", watcher},
@@ -291,6 +315,8 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
         {"owner ben-2", owner},
         {"key 1C0D 812 4030", stamped},
         {"key break - 18446744073709551615", byClock},
+        {"bot 4 random", bot},
+        {"bot 2 off", noBot},
     };
     for (const auto& [line, value] : clients) {
         std::string why;
@@ -304,6 +330,8 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     EXPECT_EQ(net::MismatchLine(mismatch.call, mismatch.hash), clients[6].first);
     EXPECT_EQ(net::ChatLine(chat.text), clients[8].first);
     EXPECT_EQ(net::KeyLine(stamped.key, *stamped.stamp), clients[11].first);
+    EXPECT_EQ(net::BotLine(4, seats::Level::Random), clients[13].first);
+    EXPECT_EQ(net::BotLine(2, std::nullopt), clients[14].first);
 
     Server welcome = ServerSays(Server::Kind::Welcome);
     welcome.protocol = 1;
@@ -349,6 +377,8 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     Server said = ServerSays(Server::Kind::Chat);
     said.name = "ben-2";
     said.text = "who owns  this?";
+    Server note = ServerSays(Server::Kind::Note);
+    note.text = "cycle 2 is ben-2's: free it first";
     const std::pair<const char*, Server> servers[] = {
         {"welcome 1 b den seat:3 owner", welcome},
         {"welcome 1 b den player guest", guest},
@@ -364,6 +394,7 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
         {"presence alice 2 alice ben-2:away - bot:hard", presence},
         {"presence - 0 - - - -", empty},
         {"chat ben-2 who owns  this?", said},
+        {"note cycle 2 is ben-2's: free it first", note},
     };
     for (const auto& [line, value] : servers) {
         const auto read = net::ParseServerMessage(line);
@@ -377,6 +408,9 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
     EXPECT_EQ(net::EndLine(-1), servers[8].first);
     EXPECT_EQ(net::PongLine("t0"), "pong t0");
     EXPECT_EQ(net::ChatLine("ben-2", "who owns  this?"), servers[13].first);
+    EXPECT_EQ(net::NoteLine(note.text), servers[14].first);
+    EXPECT_FALSE(net::ParseServerMessage("note "));
+    EXPECT_FALSE(net::ParseServerMessage("note   "));
     net::Hello granted;
     granted.room = "den";
     granted.role = net::Role::Watch;
@@ -401,6 +435,11 @@ TEST(NetProtocol, EachLineReadsAsItIsWritten) {
           "key 3x1y1C0D", "key 1 0", "hello 1 0 1C0D", "key 1 0 1C0D 5", "key 1 0 1C0D - x",
           "key 1 0 1C0D -5 5", "key 1 0 1C0D 1 2 3"})
         EXPECT_FALSE(net::ParseRoomKeyLine(line)) << line;
+    // ... and for a computer player seated or removed: the owner's line as it came.
+    EXPECT_EQ(net::ParseRoomBotLine("bot 3 hard"), (net::RoomBot{3, seats::Level::Hard}));
+    EXPECT_EQ(net::ParseRoomBotLine("bot 1 off"), (net::RoomBot{1, std::nullopt}));
+    for (const char* line : {"bot 3 exec", "bot 9 hard", "key 0 1 011B", "free 3"})
+        EXPECT_FALSE(net::ParseRoomBotLine(line)) << line;
 
     // The bot list of a hello (and of a room's command line).
     std::vector<seats::BotSeat> bots;

@@ -75,7 +75,7 @@ TEST(RoomClient, DefaultNamesAreEveryClientsOwnAndFitTheLimit) {
               room::DefaultName("sam", net::Role::Seat, 1, 1));
 }
 
-// What a player types in a lobby: a chat line, or the owner's two commands; the rest is said why.
+// What a player types in a lobby: a chat line, or the owner's commands; the rest is said why.
 TEST(RoomClient, TypedLobbyLinesAreChatOrTheOwnersCommands) {
     struct Case {
         std::string typed;
@@ -92,6 +92,11 @@ TEST(RoomClient, TypedLobbyLinesAreChatOrTheOwnersCommands) {
         {"/free", ""},
         {"/owner no.name", ""},
         {"/kick ben", ""},
+        {"/bot 3 hard", "bot 3 hard"},
+        {"/bot 4 off", "bot 4 off"},
+        {"/bot 3", ""},
+        {"/bot 3 exec", ""},
+        {"/bot 0 easy", ""},
         {std::string(net::kMaxChatLength, 'x'), "chat " + std::string(net::kMaxChatLength, 'x')},
         {std::string(net::kMaxChatLength + 1, 'x'), ""},
         {"bell\a", ""},
@@ -102,6 +107,26 @@ TEST(RoomClient, TypedLobbyLinesAreChatOrTheOwnersCommands) {
         EXPECT_EQ(line.value_or(""), c.line) << c.typed;
         EXPECT_EQ(why.empty(), line.has_value()) << c.typed << ": " << why;
     }
+}
+
+// The lobby's lines as a client tells them: who is where, then what was said, the room's notes
+// to this client among them (a note has no name, and no name has a space).
+TEST(RoomClient, LobbyLinesTellPresenceChatAndTheRoomsNotes) {
+    Joined("watch");
+    (void)room::NewLobbyLines();
+    room::Take("presence ann 1 ann - bot:hard -", 0);
+    room::Take("chat ann hi all", 0);
+    room::Take("note only the room's owner may seat or remove a computer player", 0);
+    const std::vector<std::string> lines = room::NewLobbyLines();
+    const std::vector<std::string> want = {
+        "ann owns the room", "cycle 1: ann",
+        "cycle 2: free",     "cycle 3: computer player (hard)",
+        "cycle 4: free",     "1 spectator",
+        "ann: hi all",       "the room: only the room's owner may seat or remove a computer player",
+    };
+    EXPECT_EQ(lines, want);
+    EXPECT_TRUE(room::NewLobbyLines().empty());
+    EXPECT_TRUE(room::Waiting());
 }
 
 TEST(RoomClient, KeysPressedHereGoToTheRoomUnlessWatching) {

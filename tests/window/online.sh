@@ -141,6 +141,10 @@ if xs_wait_window; then
     xs_type "/free 2"
     xs_key Return
     await_lines "$XS_WORK/ben.log" "lobby: cycle 2: free" 1 10 || fail "ana's /free 2 did not free ben's cycle"
+    xs_type "/bot 3 easy"
+    xs_key Return
+    await_lines "$XS_WORK/ben.log" "lobby: cycle 3: computer player (easy)" 1 10 ||
+        fail "ana's /bot 3 easy did not seat a computer player"
     xs_key F1
     sleep 0.5
     [[ $(box_pixels 640x400) -lt $lobby ]] || fail "F1 did not close the lobby"

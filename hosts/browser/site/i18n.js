@@ -13,6 +13,9 @@
       lobbyFree: "free", lobbyAway: "{name} (away)", lobbySpectators: "{count} watching",
       lobbyOwner: "{name} owns the room", lobbySay: "Say something to the room", lobbySend: "Send",
       lobbyFreeSeat: "Free", lobbyHandOver: "Make owner",
+      lobbyBotLevel: "Level of a computer player on cycle {seat}", lobbySeatBot: "Seat",
+      lobbySeatBotOn: "Seat a computer player on cycle {seat}", lobbyRemoveBot: "Remove",
+      lobbyRemoveBotOf: "Remove the computer player of cycle {seat}", lobbyNote: "The room",
       lobbyAhead: "Round trip {trip} ms \u00b7 {rate} rollbacks/s",
       screen: "The game's screen",
       keysTitle: "Keys",
@@ -77,6 +80,9 @@
       lobbyFree: "livre", lobbyAway: "{name} (ausente)", lobbySpectators: "{count} assistindo",
       lobbyOwner: "A sala é de {name}", lobbySay: "Diga algo à sala", lobbySend: "Enviar",
       lobbyFreeSeat: "Liberar", lobbyHandOver: "Passar a sala",
+      lobbyBotLevel: "Nível de um computador na moto {seat}", lobbySeatBot: "Colocar",
+      lobbySeatBotOn: "Colocar um computador na moto {seat}", lobbyRemoveBot: "Tirar",
+      lobbyRemoveBotOf: "Tirar o computador da moto {seat}", lobbyNote: "A sala",
       lobbyAhead: "Ida e volta {trip} ms \u00b7 {rate} rollbacks/s",
       tagline: "Dois a quatro jogadores partilham um teclado, cada um a guiar uma moto que deixa " +
         "um rasto de um píxel: quem entra num rasto ou bate na parede cai; ganha a última moto " +

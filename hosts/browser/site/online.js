@@ -6,13 +6,15 @@
 //   brimvoltOnline.hostRoom(options)       the address of a new room: {server, room, seat, bots}
 //   brimvoltOnline.joinRoom(address, {seat, watch})   the page's address in that room
 //   brimvoltOnline.roomLink(address)       http://HOST:PORT/ROOM, the link for a friend
-//   brimvoltOnline.lobbyLine(line)         a welcome, presence or chat line the program took
+//   brimvoltOnline.lobbyLine(line)         a welcome, presence, chat or note line the program took
 //   brimvoltOnline.lobby()                 what the lobby shows: {seat, owner, presence, chat}
 //   brimvoltOnline.aheadFigures(figures)   running ahead of the room: the round trip and the
 //                                          rollbacks per second, for the lobby's line
 // In a room the page shows its lobby beside the screen: the room's link with a copy button, who
-// owns it, who sits on which cycle, the spectators, and the chat. The seat's token the server
-// gives is kept per tab (sessionStorage), so that a reload takes the seat back at once.
+// owns it, who sits on which cycle (the owner's buttons beside them: free a cycle, hand the room
+// over, seat or remove a computer player), the spectators, and the chat with the room's notes to
+// this page. The seat's token the server gives is kept per tab (sessionStorage), so that a reload
+// takes the seat back at once.
 "use strict";
 window.brimvoltOnline = (() => {
   const kNamePattern = /^[A-Za-z0-9_-]{1,32}$/;
@@ -78,6 +80,8 @@ window.brimvoltOnline = (() => {
   const lobby = { seat: 0, owner: false, presence: null, chat: [] };
   const t = (key, values) => (window.brimvoltText ? brimvoltText.t(key, values) : key);
   let panel = null;
+  // The level the owner chose for each free cycle, kept while the lobby is drawn anew.
+  const chosenLevel = {};
 
   function Panel() {
     if (panel) return panel;
@@ -174,6 +178,18 @@ window.brimvoltOnline = (() => {
             item.append(" ", hand);
           }
         }
+        // The owner seats a computer player on a free cycle, of a level the program knows, or
+        // removes one; it plays from the next match on.
+        if (lobby.owner && word === "-") item.append(" ", ...SeatBotControls(i + 1));
+        if (lobby.owner && word.startsWith("bot:")) {
+          const remove = document.createElement("button");
+          remove.type = "button";
+          remove.className = "lobby-unbot";
+          remove.textContent = t("lobbyRemoveBot");
+          remove.setAttribute("aria-label", t("lobbyRemoveBotOf", { seat: i + 1 }));
+          remove.addEventListener("click", () => brimvolt.chat(`bot ${i + 1} off`, true));
+          item.append(" ", remove);
+        }
         seats.append(item);
       });
       const watching = document.createElement("li");
@@ -185,10 +201,31 @@ window.brimvoltOnline = (() => {
     chat.replaceChildren(...lobby.chat.map(([name, text]) => {
       const item = document.createElement("li");
       const who = document.createElement("b");
-      who.textContent = name + ": ";
+      // A note of the room's to this page has no name (a name has no space).
+      who.textContent = (name || t("lobbyNote")) + ": ";
+      if (!name) item.className = "lobby-note";
       item.append(who, document.createTextNode(text));
       return item;
     }));
+  }
+
+  // A level to choose and a button that seats a computer player of it on cycle `seat`.
+  function SeatBotControls(seat) {
+    const levels = window.brimvoltLevels ||
+      { usual: "normal", list: ["random", "easy", "normal", "hard"] };
+    const level = document.createElement("select");
+    level.className = "lobby-bot-level";
+    level.setAttribute("aria-label", t("lobbyBotLevel", { seat }));
+    for (const name of levels.list) level.append(new Option(t(name), name));
+    level.value = levels.list.includes(chosenLevel[seat]) ? chosenLevel[seat] : levels.usual;
+    level.addEventListener("change", () => (chosenLevel[seat] = level.value));
+    const add = document.createElement("button");
+    add.type = "button";
+    add.className = "lobby-bot";
+    add.textContent = t("lobbySeatBot");
+    add.setAttribute("aria-label", t("lobbySeatBotOn", { seat }));
+    add.addEventListener("click", () => brimvolt.chat(`bot ${seat} ${level.value}`, true));
+    return [level, " ", add];
   }
 
   function LobbyLine(line) {
@@ -210,6 +247,9 @@ window.brimvoltOnline = (() => {
       lobby.owner = words[1] === name;
     } else if (words[0] === "chat") {
       lobby.chat.push([words[1], words.slice(2).join(" ")]);
+      if (lobby.chat.length > 20) lobby.chat.shift();
+    } else if (words[0] === "note") {
+      lobby.chat.push(["", words.slice(1).join(" ")]);
       if (lobby.chat.length > 20) lobby.chat.shift();
     }
     Render();
