@@ -142,11 +142,19 @@ bool AnySeatKey(const key_entry::Entry& entry) {
     return false;
 }
 
-// Who presses what: in a match a seated player its own cycle's keys, and the owner the keys that
-// are no cycle's; outside a match the owner alone.
+// Whether a computer player drives `seat` now: one removed in a match drives it to the match's
+// end (SeatBotsBetweenMatches).
+bool BotDrives(int seat) {
+    return std::any_of(state.bots.begin(), state.bots.end(),
+                       [seat](const seats::BotSeat& b) { return b.seat == seat; });
+}
+
+// Who presses what: in a match a seated player its own cycle's keys, unless its computer player
+// still drives it (a cycle freed of one in a match has one driver until the match ends), and the
+// owner the keys that are no cycle's; outside a match the owner alone.
 bool MayPress(int seat, bool owner, const key_entry::Entry& entry) {
     if (!seats::ShowsArena(pc::machine.video)) return owner;
-    if (seat != 0 && !entry.ctrlBreak && seats::IsSeatKey(seat, entry.key)) return true;
+    if (seat != 0 && !entry.ctrlBreak && seats::IsSeatKey(seat, entry.key)) return !BotDrives(seat);
     return owner && !AnySeatKey(entry);
 }
 

@@ -37,8 +37,10 @@ grep -q "^note every cycle is a computer player's and you watch: .*seated player
 
 # The owner (cycle 1) answers the prompts and stays silent in the matches. At the first prompt
 # it tries gus's cycle, then seats a hard player on cycle 3; the first match has three cycles.
-# At the prompt after it, the player on cycle 3 leaves and an easy one takes cycle 4; the second
-# match has four cycles. Then the owner quits.
+# In that match it removes the player on cycle 3, which drives to the match's end while cat, who
+# takes the freed cycle at once, steers it in vain; cat's keys enter from the next match on. At
+# the prompt after it, an easy player takes cycle 4; the second match has four cycles. Then the
+# owner quits.
 cat >"$work/ola.keys" <<'KEYS'
 wait 600
 bot 2 hard
@@ -50,7 +52,9 @@ key Enter
 wait 400
 type 3
 key Enter
-wait 6000
+wait 800
+bot 3 off
+wait 5200
 key Enter
 wait 600
 bot 3 off
@@ -67,6 +71,8 @@ wait 600
 key x
 KEYS
 printf 'wait 300\nbot 4 hard\n' >"$work/gus.keys"
+# cat's keys by the room's clock: two in the first match, one in the second.
+printf 'wait 2700\nkey Up\nwait 300\nkey Left\nwait 6800\nkey Up\n' >"$work/cat.keys"
 player() {  # NAME ARG...: a client in the background, its status in NAME.code
     local name=$1
     shift
@@ -80,6 +86,8 @@ ns_wait_log "room bots: made by ola" || fail "the room was not made"
 player gus --seat 2 --keys "$work/gus.keys"
 ns_wait_log "seated a computer player (hard) on cycle 3" 10 || fail "the owner's bot was not seated"
 grep -q "^bots 3:hard$" "$work/rooms/live/bots" || fail "the room's note does not name its bot: $(cat "$work/rooms/live/bots")"
+ns_wait_log "removed the computer player of cycle 3" 10 || fail "the owner's bot was not removed"
+player cat --seat 3 --keys "$work/cat.keys"
 
 # Meanwhile, from another address: a room made with a computer player is that address's one;
 # another room of it may not seat one until the first's has left.
@@ -96,7 +104,7 @@ grep -qx "presence bea 0 bea - bot:hard -" "$work/bea.probe" ||
     fail "bea could not seat a bot once amy's had left: $(grep '^note\|^presence' "$work/bea.probe")"
 
 ns_wait_log "room bots: the program ended with" 60 || fail "the session did not end"
-for who in ola gus; do
+for who in ola gus cat; do
     for ((i = 0; i < 100; i++)); do [[ -e "$work/$who.code" ]] && break; sleep 0.1; done
 done
 room=$(ns_room_file bots)
@@ -116,11 +124,14 @@ last3=$(grep -n " bot:3 " "$room" | tail -1 | cut -d: -f1)
 first4=$(grep -n " bot:4 " "$room" | head -1 | cut -d: -f1)
 [[ -n $second && -n $first3 && -n $first4 ]] && ((last3 < second && first4 > second)) ||
     fail "the bots did not play their matches (count at line ${second:-?}, bot:3 ${first3:-none}-${last3:-}, bot:4 from ${first4:-none})"
+first_cat=$(grep -n " keyboard:3 " "$room" | head -1 | cut -d: -f1)
+[[ -n $first_cat ]] && ((first_cat > second)) ||
+    fail "cat's keys entered in the match its cycle's computer player drove (at line ${first_cat:-none}, the second match's count at ${second:-?})"
 grep -q "^seat " "$room" && fail "the recording's header names seats the room was not made with"
 room_code=$(sed -n 's/.*room bots: the program ended with \(.*\)$/\1/p' "$work/server.log")
 "$headless" --keys "$room" --final-shot "$work/room.png" >/dev/null 2>&1
 [[ $? == "$room_code" ]] || fail "the room's recording does not replay to its exit code $room_code"
-for who in ola gus; do
+for who in ola gus cat; do
     [[ $(cat "$work/$who.code" 2>/dev/null) == "$room_code" ]] ||
         fail "$who ended with $(cat "$work/$who.code" 2>/dev/null), the room with $room_code: $(tail -3 "$work/$who.err")"
     cmp -s "$room" "$work/$who.rec" || fail "$who's recording differs from the room's"
