@@ -46,7 +46,7 @@ inline constexpr LevelRow kLevels[] = {
     {Level::Normal, "normal", "normal",       true,  {1, 2, 10, 1, false, false},
      "the default: looks a move ahead"},
     {Level::Hard,   "hard",   "hard",         true,  {2, 1, 0,  1, true,  true},
-     "looks two moves ahead, races in a duel, fights at close range"},
+     "looks a move ahead (two at close quarters among three or four), races in a duel, fights at close range"},
     {Level::Exec,   "exec",   "exec=COMMAND", false, {},
      "a program of your own (docs/bot-protocol.md)"},
 };
