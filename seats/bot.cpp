@@ -94,6 +94,14 @@ Heading Plan(Bot& bot, const ArenaView& view, const pc::Video& video, const Head
         if (err ? result.scores[i] > kLoss : result.scores[i] >= result.score - traits.margin)
             good[static_cast<std::size_t>(count++)] = safe[i];
     if (count <= 1) return result.heading;
+    // Apart, every heading that leaves it the cells it needs until the wipe is as good, and a
+    // random pick among them winds its trail about its own space: near the wipe, when it needs
+    // few cells and the grid counts them tightly, that litter shuts it in (most of the matches
+    // hard lost to a careful player were lost so). It keeps straight on then, turning when straight
+    // on falls short.
+    if (traits.keepsStraight && result.separated && !err &&
+        std::find(good.begin(), good.begin() + count, head.heading) != good.begin() + count)
+        return head.heading;
     return good[static_cast<std::size_t>(RandomBelow(bot.random, count))];
 }
 

@@ -25,6 +25,7 @@ struct Traits {
     int margin = 0;         // headings within this many cells of the best are all as good to it
     bool rushes = false;    // it goes fast while the others can still reach its space
     bool squeezes = false;  // in contact it fights for the opponent's space (see SearchInput)
+    bool keepsStraight = false;  // apart, it keeps its heading among headings as good (see Plan)
 };
 
 struct LevelRow {
@@ -36,17 +37,18 @@ struct LevelRow {
     std::string_view about;  // one line for the usages and the manual pages
 };
 
-// In the order of the enum. Traits: rounds, lookEvery, errorPerMille, margin, rushes, squeezes.
+// In the order of the enum. Traits: rounds, lookEvery, errorPerMille, margin, rushes, squeezes,
+// keepsStraight.
 // clang-format off
 inline constexpr LevelRow kLevels[] = {
-    {Level::Random, "random", "random",       true,  {0, 1, 0,  0, false, false},
+    {Level::Random, "random", "random",       true,  {0, 1, 0,  0, false, false, false},
      "the yardstick: it drives straight and turns at random"},
-    {Level::Easy,   "easy",   "easy",         true,  {0, 8, 50, 0, false, false},
+    {Level::Easy,   "easy",   "easy",         true,  {0, 8, 50, 0, false, false, false},
      "slow to react, and now and then wrong"},
-    {Level::Normal, "normal", "normal",       true,  {1, 2, 10, 1, false, false},
+    {Level::Normal, "normal", "normal",       true,  {1, 2, 10, 1, false, false, false},
      "the default: looks a move ahead"},
-    {Level::Hard,   "hard",   "hard",         true,  {2, 1, 0,  1, true,  true},
-     "looks two moves ahead, races in a duel, fights at close range"},
+    {Level::Hard,   "hard",   "hard",         true,  {2, 1, 0,  1, true,  true,  true},
+     "looks a move ahead (two at close quarters among three or four), races in a duel, fights at close range"},
     {Level::Exec,   "exec",   "exec=COMMAND", false, {},
      "a program of your own (docs/bot-protocol.md)"},
 };
