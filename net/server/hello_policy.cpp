@@ -17,7 +17,8 @@ Admission Refusal(std::string reason, std::string sentence) {
 
 }  // namespace
 
-Admission Admit(ServerState& state, const Hello& hello, const std::string& address) {
+Admission Admit(ServerState& state, const Hello& hello, const std::string& address,
+                std::size_t thread) {
     if (hello.protocol != kProtocolVersion)
         return Refusal("version", "this server speaks protocol " +
                                       std::to_string(kProtocolVersion) + ", the client " +
@@ -45,12 +46,13 @@ Admission Admit(ServerState& state, const Hello& hello, const std::string& addre
                 if (bot.seat == hello.seat)
                     return Refusal("seat", "cycle " + std::to_string(bot.seat) +
                                                " cannot be both yours and a bot's");
-        // A new room only while the rooms there keep their pace; joining one costs little.
-        if (why = Overloaded(state); !why.empty()) {
+        // A new room only while the rooms on its thread keep their pace; joining one costs
+        // little.
+        if (why = Overloaded(state, thread); !why.empty()) {
             Log("refused a new room " + hello.room + " for " + hello.name + ": " + why);
             return Refusal("full", why);
         }
-        joined.room = MakeRoom(state, hello, address, why);
+        joined.room = MakeRoom(state, hello, address, thread, why);
         if (!joined.room) return Refusal("full", why);
         joined.made = true;
     }

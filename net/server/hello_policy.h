@@ -20,9 +20,11 @@ struct Admission {
     std::string sentence;
 };
 
-// The room `hello`, from the client at `address`, joins (found, or made for it), or its refusal;
-// its seat is the room's to give (TakeSeat, on the room's strand).
-Admission Admit(ServerState& state, const Hello& hello, const std::string& address);
+// The room `hello`, from the client at `address`, joins (found, or made for it on the io thread
+// `thread`, the connection's), or its refusal; its seat is the room's to give (TakeSeat, on the
+// room's strand).
+Admission Admit(ServerState& state, const Hello& hello, const std::string& address,
+                std::size_t thread);
 
 // The seat `hello` gets in `room` (just made by it: `made`), claimed there, with its token; a
 // refused hello claims nothing. On the room's strand.

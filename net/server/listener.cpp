@@ -1,18 +1,17 @@
-// The listener: the pool of io threads, the listening socket, a Session for each connection (on a
-// strand of its own), and the stop on SIGTERM or SIGINT, which stops every room and waits for
-// their recordings to be written: a room with clients goes on when the server starts again, one
-// with nobody in it ends for good.
+// The listener: the io threads, the listening socket, a Session for each connection, and the stop
+// on SIGTERM or SIGINT, which stops every room and waits for their recordings to be written: a
+// room with clients goes on when the server starts again, one with nobody in it ends for good.
 //
-// One io_context run by every thread, with a strand a connection and a room, rather than an
-// io_context a thread: a connection's room is known only from its hello, after the WebSocket is
-// set up on some thread, and a room's clients come from anywhere; with strands any thread serves
-// any of them, and a busy room never waits behind another one pinned to its thread.
+// An io_context a thread rather than one run by every thread: a room's lines went to its clients
+// on whichever threads had their strands, and waking another thread for each line cost more than
+// the threads gave. A connection is accepted on the threads in turn, and once its request names
+// its room (`/ROOM`: every client of ours names it) it moves to that room's thread, or, for a room
+// not made yet, to the thread serving the fewest connections and rooms.
 #include "net/server/server.h"
 
 // Boost 1.74's asio uses std::exchange without including <utility> under C++20.
 #include <utility>
 
-#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/server/cores.h"
 #include "net/server/load.h"
 #include "net/server/recordings.h"
 #include "net/server/room_directory.h"
@@ -40,20 +40,12 @@ constexpr auto kShutdownGrace = std::chrono::seconds(5);
 constexpr auto kAcceptPause = std::chrono::milliseconds(250);
 constexpr auto kPruneEvery = std::chrono::minutes(10);
 
-// The cores this process may run on (taskset, cgroups), at least one.
-unsigned UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1U, std::thread::hardware_concurrency());
-}
-
 // On the listener's strand; each connection gets a strand of its own.
 void Accept(ServerState& state, bool failing = false) {
+    const std::size_t context = state.nextAccept++ % state.io.size();
     state.acceptor.async_accept(
-        asio::make_strand(state.ioc),
-        [&state, failing](beast::error_code error, tcp::socket socket) {
+        asio::make_strand(Context(state, context)),
+        [&state, failing, context](beast::error_code error, tcp::socket socket) {
             if (state.stopping) return;
             if (error) {
                 // No descriptor left (or the kernel short of memory): accepting again at once would
@@ -82,7 +74,9 @@ void Accept(ServerState& state, bool failing = false) {
                     socket.close(ignored);
                 } else {
                     session = std::make_shared<Session>(state, std::move(socket));
+                    session->context = context;
                     state.sessions.insert(session);
+                    ++state.io[context]->served;
                 }
             }
             if (session) session->Post([session] { session->Start(); });
@@ -112,7 +106,8 @@ void Stop(ServerState& state) {
     state.acceptor.close(ignored);
     state.acceptPause.cancel();
     state.pruneTimer.cancel();
-    state.loadTimer.cancel();
+    for (const auto& thread : state.io)
+        asio::post(thread->context, [&timer = thread->loadTimer] { timer.cancel(); });
     std::set<std::shared_ptr<Session>> sessions;
     {
         const std::lock_guard lock(state.mutex);
@@ -132,7 +127,7 @@ void Stop(ServerState& state) {
             for (const auto& [name, room] : state.rooms)
                 if (const pid_t pid = room->pid; pid > 0) kill(pid, SIGKILL);
         }
-        state.ioc.stop();
+        StopContexts(state);
     });
     StopIfDone(state);
 }
@@ -146,7 +141,33 @@ void Log(const std::string& text) {
 void StopIfDone(ServerState& state) {
     if (!state.stopping) return;
     const std::lock_guard lock(state.mutex);
-    if (state.rooms.empty() && state.sessions.empty()) state.ioc.stop();
+    if (state.rooms.empty() && state.sessions.empty()) StopContexts(state);
+}
+
+void StopContexts(ServerState& state) {
+    for (const auto& thread : state.io)
+        thread->context.stop();
+}
+
+namespace {
+
+std::vector<std::unique_ptr<IoThread>> MakeIoThreads(unsigned threads) {
+    std::vector<std::unique_ptr<IoThread>> io;
+    for (unsigned i = 0; i < std::max(1U, threads); ++i)
+        io.push_back(std::make_unique<IoThread>());
+    return io;
+}
+
+}  // namespace
+
+// `io` first: the members after it are made on its first thread.
+ServerState::ServerState(unsigned threads) : io(MakeIoThreads(threads)) {}
+
+std::size_t QuietestThread(const ServerState& state) {
+    std::size_t quietest = 0;
+    for (std::size_t i = 1; i < state.io.size(); ++i)
+        if (state.io[i]->served < state.io[quietest]->served) quietest = i;
+    return quietest;
 }
 
 int Run(const ServerOptions& options) {
@@ -157,7 +178,8 @@ int Run(const ServerOptions& options) {
         Log("cannot make the rooms folder " + options.roomsDir.string());
         return 1;
     }
-    ServerState state;
+    const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
+    ServerState state(threads);
     state.options = options;
     FitDescriptorLimit(state.options.limits);
     beast::error_code error;
@@ -172,7 +194,6 @@ int Run(const ServerOptions& options) {
         return 1;
     }
     const tcp::endpoint bound = state.acceptor.local_endpoint();
-    const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
     Log("listening on " + bound.address().to_string() + ":" + std::to_string(bound.port()) +
         ", rooms in " + options.roomsDir.string() + ", " + std::to_string(threads) +
         (threads == 1 ? " thread" : " threads"));
@@ -186,11 +207,15 @@ int Run(const ServerOptions& options) {
         Prune(state);
         Accept(state);
     });
-    StartLoadMonitor(state, threads);
+    StartLoadMonitor(state);
+    // Every thread runs until StopContexts, the first one being this one.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+    for (const auto& thread : state.io)
+        busy.push_back(asio::make_work_guard(thread->context));
     std::vector<std::thread> pool;
-    for (unsigned i = 1; i < threads; ++i)
-        pool.emplace_back([&state] { state.ioc.run(); });
-    state.ioc.run();
+    for (std::size_t i = 1; i < state.io.size(); ++i)
+        pool.emplace_back([&context = state.io[i]->context] { context.run(); });
+    state.io.front()->context.run();
     for (std::thread& thread : pool)
         thread.join();
     StopDirectory(state);

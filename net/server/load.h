@@ -1,19 +1,20 @@
-// The load monitor: how busy the io threads are, measured, so that a new room is refused before
-// the rooms already there fall behind.
+// The load monitor: how busy each io thread is, measured, so that a new room is refused before
+// the rooms already on its thread fall behind.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "net/server/state.h"
 
 namespace net::server {
 
-// Every 100 ms on the listener's strand: how late its timer fired (a timer waits only when
-// every io thread is busy) and what share of the pool's time the process spent on the CPU,
-// each over the last second, into state.lagMicros and state.busyPercent.
-void StartLoadMonitor(ServerState& state, unsigned threads);
+// Every 100 ms on each io thread: how late its timer fired (a timer waits only while its thread
+// is busy) and what share of the time the thread spent on the CPU, each over the last second,
+// into its lagMicros and busyPercent.
+void StartLoadMonitor(ServerState& state);
 
-// Why a new room would slow the rooms there, or empty when the server can take one.
-std::string Overloaded(const ServerState& state);
+// Why a new room on io thread `thread` would slow the rooms there, or empty when it can take one.
+std::string Overloaded(const ServerState& state, std::size_t thread);
 
 }  // namespace net::server

@@ -129,9 +129,12 @@ bool MatchEntry(std::string_view line) {
 
 }  // namespace
 
-Room::Room(ServerState& shared, int fd, std::shared_ptr<HistoryFile> file)
+Room::Room(ServerState& shared, const std::string& named, std::size_t on, int fd,
+           std::shared_ptr<HistoryFile> file)
     : state(shared),
-      strand(asio::make_strand(shared.ioc)),
+      name(named),
+      thread(on),
+      strand(asio::make_strand(Context(shared, on))),
       pipe(strand, fd),
       history(std::move(file)),
       emptyTimer(strand) {}
@@ -254,8 +257,10 @@ void Room::Finished() {
         ReleaseRoom(state, maker, false);
         if (!botsCountFor.empty()) ReleaseBotRoom(state, botsCountFor);
         if (const auto found = state.rooms.find(name);
-            found != state.rooms.end() && found->second.get() == this)
+            found != state.rooms.end() && found->second.get() == this) {
             state.rooms.erase(found);
+            --state.io[thread]->served;
+        }
         lastRoom = state.rooms.empty();
     }
     if (state.options.endWhenEmpty && lastRoom && !state.stopping) {
@@ -653,7 +658,7 @@ void Room::NoteIfOwnerWatches() {
 }
 
 std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std::string& address,
-                               std::string& why) {
+                               std::size_t thread, std::string& why) {
     const auto now = std::chrono::steady_clock::now();
     why = RoomRefusal(state, address, !hello.bots.empty(), now);
     if (!why.empty()) return nullptr;
@@ -675,8 +680,7 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std
         why = "the server cannot make a room now";
         return nullptr;
     }
-    auto made = std::make_shared<Room>(state, fd, std::move(history));
-    made->name = hello.room;
+    auto made = std::make_shared<Room>(state, hello.room, thread, fd, std::move(history));
     made->recordPath = path;
     made->maker = address;
     CountRoom(state, address, !hello.bots.empty(), now);
@@ -692,6 +696,7 @@ std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std
     }
     made->summary.holds = made->holds;
     state.rooms[hello.room] = made;
+    ++state.io[thread]->served;
     WriteLive(state, *made);
     Log("room " + hello.room + ": made by " + hello.name + ", recording " + path.string());
     asio::post(made->strand, [made] { made->Read(); });
@@ -802,8 +807,12 @@ void ResumeRooms(ServerState& state) {
             continue;
         }
         ++resumed;
-        auto room = std::make_shared<Room>(state, fd, std::move(history));
-        room->name = live.name;
+        std::size_t thread = 0;
+        {
+            const std::lock_guard lock(state.mutex);
+            thread = QuietestThread(state);
+        }
+        auto room = std::make_shared<Room>(state, live.name, thread, fd, std::move(history));
         room->pid = pid;
         room->owner = live.owner;
         room->recordPath = live.recording;
@@ -818,6 +827,7 @@ void ResumeRooms(ServerState& state) {
         {
             const std::lock_guard lock(state.mutex);
             state.rooms[live.name] = room;
+            ++state.io[thread]->served;
         }
         Log("room " + live.name + ": resumed from " + live.recording.filename().string());
         asio::post(room->strand, [room] {

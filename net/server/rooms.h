@@ -56,6 +56,7 @@ struct Room : std::enable_shared_from_this<Room> {
     ServerState& state;
     // Set before the room is shared, and never changed.
     std::string name;
+    std::size_t thread = 0;  // of state.io: its strand's, and its clients' once they name it
     std::filesystem::path recordPath;
     std::string maker;      // the address that made it
     std::int64_t made = 0;  // when, in seconds since 1970
@@ -98,7 +99,9 @@ struct Room : std::enable_shared_from_this<Room> {
     std::mutex summaryMutex;  // taken after state.mutex, never before it
     RoomSummary summary;
 
-    Room(ServerState& shared, int fd, std::shared_ptr<HistoryFile> file);
+    // On the io thread `on` (of state.io), for its life.
+    Room(ServerState& shared, const std::string& named, std::size_t on, int fd,
+         std::shared_ptr<HistoryFile> file);
 
     // From a connection's strand: each defers to the room's (as Session::Post does).
     // The seat `hello` gets (the room just made for it: `isNew`); the connection is welcomed
@@ -149,11 +152,11 @@ struct Room : std::enable_shared_from_this<Room> {
     void WriteNext();
 };
 
-// Starts the room `hello` names in a process of its own, recording into the rooms folder, and
-// registers it as made by `address`; none, with `why`, when the server cannot or the address
-// may not make another now. The caller holds state.mutex.
+// Starts the room `hello` names in a process of its own, recording into the rooms folder, served
+// on the io thread `thread`, and registers it as made by `address`; none, with `why`, when the
+// server cannot or the address may not make another now. The caller holds state.mutex.
 std::shared_ptr<Room> MakeRoom(ServerState& state, const Hello& hello, const std::string& address,
-                               std::string& why);
+                               std::size_t thread, std::string& why);
 
 // At start: the rooms that were live when the server stopped, whose recordings were written to
 // within `options.resumeWithin`, newest first and at most kMaxResumed, go on from their

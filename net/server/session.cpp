@@ -1,5 +1,10 @@
 #include "net/server/session.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "net/server/hello_policy.h"
@@ -19,6 +24,9 @@ namespace {
 
 constexpr auto kHelloTimeout = std::chrono::seconds(10);
 constexpr int kSendBuffer = 64 << 10;
+// Of that, what may wait in the kernel unsent (the client's window shut): past it the stream waits
+// in the connection's queue, where the backlog counts it.
+constexpr int kUnsentInKernel = 16 << 10;
 constexpr auto kSlowGrace = std::chrono::seconds(2);  // for a refused slow client to read it
 // What a client sends is a few keys a second: this bounds what any frames of it cost to read.
 constexpr std::size_t kReadBytesPerSecond = 8 << 10;
@@ -64,6 +72,19 @@ void Session::Start() {
         overLimit = Count(state, address, far);
         if (far) return Drop();
     }
+    Configure();
+    // A request that is no upgrade to a WebSocket asks for a file of the site.
+    beast::get_lowest_layer(ws).expires_after(kHelloTimeout);
+    http::async_read(beast::get_lowest_layer(ws), buffer, request,
+                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                         if (error) return self->Drop();
+                         beast::get_lowest_layer(self->ws).expires_never();
+                         self->Opened();
+                     });
+}
+
+void Session::Configure() {
+    beast::error_code ignored;
     // One small message a tick: sent at once, not held back for more (Nagle).
     beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
     // A client gone without a word (its network dropped) is closed after this long; WebSocket
@@ -81,14 +102,6 @@ void Session::Start() {
         if (!self->upgraded) return self->Drop();  // no request came in time
         self->Refuse("malformed", "no hello came");
     });
-    // A request that is no upgrade to a WebSocket asks for a file of the site.
-    beast::get_lowest_layer(ws).expires_after(kHelloTimeout);
-    http::async_read(beast::get_lowest_layer(ws), buffer, request,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) {
-                         if (error) return self->Drop();
-                         beast::get_lowest_layer(self->ws).expires_never();
-                         self->Opened();
-                     });
 }
 
 void Session::Opened() {
@@ -121,7 +134,63 @@ void Session::Opened() {
         LogRefusal(state, "refused " + peer + ": " + sentence);
         return AnswerRefusal(stream, request, http::status::forbidden, sentence, done);
     }
+    if (MoveToRoom()) return;
     Upgrade();
+}
+
+// A connection that names its room in its path (`/ROOM`) goes on on the io thread of that room,
+// or of the quietest thread for a room not made yet, so that the room's lines reach it on the
+// thread that has them: its socket is handed to a Session made there, which takes over where
+// this one stops. One that names no room, or a room other than its hello's, is served wherever it
+// is, only at the cost of a thread woken for each line.
+bool Session::MoveToRoom() {
+    const auto target = request.target();
+    std::string_view path(target.data(), target.size());
+    path = path.substr(0, path.find('?'));
+    if (state.stopping || !path.starts_with('/') || !ValidName(path.substr(1))) return false;
+    std::size_t to = 0;
+    {
+        const std::lock_guard lock(state.mutex);
+        const auto found = state.rooms.find(std::string(path.substr(1)));
+        to = found != state.rooms.end() ? found->second->thread : QuietestThread(state);
+    }
+    if (to == context) return false;
+    auto& socket = beast::get_lowest_layer(ws).socket();
+    beast::error_code failed;
+    const auto protocol = socket.local_endpoint(failed).protocol();
+    if (failed) return false;
+    const int fd = socket.release(failed);
+    if (failed) return false;
+    tcp::socket moved(asio::make_strand(Context(state, to)));
+    moved.assign(protocol, fd, failed);
+    if (failed) {
+        ::close(fd);
+        Drop();
+        return true;
+    }
+    auto next = std::make_shared<Session>(state, std::move(moved));
+    next->context = to;
+    next->peer = peer;
+    next->address = address;
+    next->counted = counted;
+    next->overLimit = overLimit;
+    next->request = std::move(request);
+    next->buffer = std::move(buffer);
+    // This one is done: its count and its place among the connections are the new one's.
+    counted = false;
+    closed = true;
+    helloTimer.cancel();
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.sessions.erase(shared_from_this()) != 0) --state.io[context]->served;
+        state.sessions.insert(next);
+        ++state.io[to]->served;
+    }
+    next->Post([next] {
+        next->Configure();
+        next->Upgrade();
+    });
+    return true;
 }
 
 void Session::Upgrade() {
@@ -134,6 +203,16 @@ void Session::Upgrade() {
         beast::error_code ignored;
         auto& stream = beast::get_lowest_layer(self->ws);
         stream.socket().set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
+        // How much of the send buffer a stream takes depends on how the kernel packs its small
+        // writes, which varies threefold with what else the writing thread writes: without this
+        // bound a client that reads nothing could hide from 36 KB to over 100 KB of its stream
+        // there, and its backlog would fill only after that, seconds later or never before the
+        // idle timeout. What is in flight is not counted, so a far client still gets its history
+        // at the link's pace.
+#ifdef TCP_NOTSENT_LOWAT
+        setsockopt(stream.socket().native_handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT,
+                   &kUnsentInKernel, sizeof kUnsentInKernel);
+#endif
         stream.rate_policy().Limit(kReadBytesPerSecond);
         stream.rate_policy().spent = [weak = std::weak_ptr<Session>(self)] {
             const auto session = weak.lock();
@@ -243,7 +322,7 @@ void Session::Take(const std::string& message) {
 void Session::Greet(const Hello& hello) {
     helloTimer.cancel();
     name = hello.name;
-    const Admission admitted = Admit(state, hello, address);
+    const Admission admitted = Admit(state, hello, address, context);
     if (!admitted.room)
         Note("refused " + Who() + " in room " + hello.room + ": " + admitted.reason + " " +
              admitted.sentence);
@@ -441,7 +520,7 @@ void Session::Drop() {
         const std::lock_guard lock(state.mutex);
         if (counted) ReleaseConnection(state, address);
         counted = false;
-        state.sessions.erase(shared_from_this());
+        if (state.sessions.erase(shared_from_this()) != 0) --state.io[context]->served;
     }
     StopIfDone(state);
 }

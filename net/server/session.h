@@ -57,6 +57,7 @@ struct Session : std::enable_shared_from_this<Session> {
     LogBudget logs;
     std::string name;
     std::shared_ptr<Room> room;  // the one its hello went to
+    std::size_t context = 0;     // of the io contexts (state.h)
     boost::asio::steady_timer helloTimer;
     // The opening request: an upgrade, or a file's.
     boost::beast::http::request<boost::beast::http::string_body> request;
@@ -89,7 +90,9 @@ struct Session : std::enable_shared_from_this<Session> {
     void Deliver(const Line& line, LineKind kind, std::uint64_t end);
 
   private:
+    void Configure();
     void Opened();
+    bool MoveToRoom();
     void Upgrade();
     void Read();
     void Take(const std::string& message);

@@ -1,12 +1,14 @@
-// What the server's parts share: the one io_context (run by a pool of threads), the listening
-// socket, the rooms by name and every open connection. One ServerState lives in Run for the
-// server's life; the listener, each connection and each room are given it by reference.
+// What the server's parts share: the io threads, each with an io_context of its own, the
+// listening socket, the rooms by name and every open connection. One ServerState lives in Run for
+// the server's life; the listener, each connection and each room are given it by reference.
 //
-// Threads: every handler runs on a strand. The listener's (accepting, the signals, the timers
-// below) is `control`; each connection and each room has its own. A connection is reached from
-// elsewhere only through Session::Post, a room through the calls that post to its strand; what
-// they share is here, under `mutex` or atomic. `mutex` is never held while waiting for anything,
-// and is taken before a room's summary's.
+// Threads: each io thread runs its own io_context, and every handler runs on a strand of one. The
+// listener's (accepting, the signals, the timers below) is `control`, on the first thread; each
+// connection and each room has its own. A room's clients are served on the room's thread, so that
+// its lines reach them with no other thread woken. A connection is reached from elsewhere only
+// through Session::Post, a room through the calls that post to its strand; what they share is
+// here, under `mutex` or atomic. `mutex` is never held while waiting for anything, and is taken
+// before a room's summary's.
 #pragma once
 
 // Boost 1.74's asio uses std::exchange without including <utility> under C++20.
@@ -72,16 +74,28 @@ using Line = std::shared_ptr<const std::string>;
 // lobby line.
 enum class LineKind { History, At, End, Lobby };
 
+// One io thread: the io_context that it alone runs, and the load monitor's measure of it.
+struct IoThread {
+    boost::asio::io_context context{1};
+    boost::asio::steady_timer loadTimer{context};  // the load monitor's next measure of it
+    std::atomic<int> busyPercent = 0;              // of its time, on the CPU
+    std::atomic<int> lagMicros = 0;                // how late a timer of its fires: it was busy
+    std::size_t served = 0;  // connections and rooms on it, under ServerState::mutex
+};
+
 struct ServerState {
-    boost::asio::io_context ioc;
+    explicit ServerState(unsigned threads);
+
+    // At least one; the first is the listener's. Before the members made on it.
+    std::vector<std::unique_ptr<IoThread>> io;
     boost::asio::strand<boost::asio::io_context::executor_type> control =
-        boost::asio::make_strand(ioc);
+        boost::asio::make_strand(io.front()->context);
     boost::asio::ip::tcp::acceptor acceptor{control};
     boost::asio::signal_set signals{control, SIGTERM, SIGINT};
     boost::asio::steady_timer grace{control};
     boost::asio::steady_timer acceptPause{control};  // after a failed accept (no descriptors left)
     boost::asio::steady_timer pruneTimer{control};   // the rooms folder's next pruning
-    boost::asio::steady_timer loadTimer{control};    // the load monitor's next measure
+    std::size_t nextAccept = 0;                      // on `control`: the next connection's thread
     ServerOptions options;                           // read only, once Run has begun serving
     // Under `mutex`:
     std::mutex mutex;
@@ -95,9 +109,6 @@ struct ServerState {
     // Atomic:
     std::atomic<std::size_t> unread = 0;  // bytes queued to all clients together
     std::atomic<bool> stopping = false;
-    // The io threads' load as the load monitor last measured it (load.h).
-    std::atomic<int> busyPercent = 0;  // of the pool's time, spent in handlers
-    std::atomic<int> lagMicros = 0;    // how late a timer fires: every thread was busy
     // Set before the io threads start.
     std::shared_ptr<directory::Directory> directory;  // none without --redis
     std::string publicAddress;  // how clients reach this server, as the directory names it
@@ -105,6 +116,13 @@ struct ServerState {
     // public address): this machine's name, or the address it listens on, and its port.
     std::string serverName;
 };
+
+inline boost::asio::io_context& Context(ServerState& state, std::size_t thread) {
+    return state.io[thread]->context;
+}
+// The io thread a new room goes on, and the connections naming it: the one serving the fewest
+// connections and rooms. Under `mutex`.
+std::size_t QuietestThread(const ServerState& state);
 
 // A line of the log about a connection refused before it is anyone's, within their budget.
 inline void LogRefusal(ServerState& state, const std::string& text) {
@@ -117,5 +135,7 @@ void Log(const std::string& text);
 
 // Once stopping, the server ends when its last room and connection have gone.
 void StopIfDone(ServerState& state);
+// Every io thread returns.
+void StopContexts(ServerState& state);
 
 }  // namespace net::server

@@ -30,7 +30,7 @@ ns_stop_server
 # A lone copy of the server has no data files beside it, and none where it is started.
 mkdir "$elsewhere/lone"
 cp "$server" "$elsewhere/lone/brimvolt-server"
-(cd "$elsewhere/lone" && timeout 10 ./brimvolt-server --listen 127.0.0.1:0 \
+(cd "$elsewhere/lone" && timeout 10 ./brimvolt-server --listen 127.0.0.1:0 "${NS_THREADS[@]}" \
     --rooms-dir "$elsewhere/rooms" </dev/null >/dev/null 2>"$elsewhere/lone.err")
 code=$?
 [[ $code == 1 ]] || fail "a server without its data files ended with $code, not 1"

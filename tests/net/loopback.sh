@@ -300,6 +300,7 @@ cmp -s <(head -n -1 "$late_room") "$work/late.rec" || fail "the stopped room's r
 # people and ends by itself once its last room has closed.
 mkdir -p "$work/alone-rooms"
 "$server" --listen 127.0.0.1:0 --rooms-dir "$work/alone-rooms" --no-site --empty-timeout 1 \
+    "${NS_THREADS[@]}" \
     --end-when-empty 2>"$work/alone.log" &
 alone=$!
 ns_track $alone

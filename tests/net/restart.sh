@@ -27,7 +27,7 @@ addr=127.0.0.1:$port
 
 start_server() {  # LOG-NAME: the server on the one port and rooms folder, every time
     NS_WORK=$work
-    "$server" --listen "$addr" --rooms-dir "$work/rooms" --empty-timeout 2 \
+    "$server" --listen "$addr" --rooms-dir "$work/rooms" --empty-timeout 2 "${NS_THREADS[@]}" \
         </dev/null >/dev/null 2>"$work/$1.log" &
     NS_SERVER_PID=$!
     ns_track "$NS_SERVER_PID"

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "net/server/cores.h"
 #include "net/server/limits.h"
 #include "net/server/recordings.h"
 
@@ -92,4 +94,22 @@ TEST(PruneRecordings, OldestFirstNeverALiveRoomsNorOtherFiles) {
     net::server::PruneRecordings(options, {});
     EXPECT_TRUE(fs::exists(dir / "live-1.rec"));
     fs::remove_all(dir);
+}
+
+TEST(QuotaCores, RoundsTheQuotaUpAndTakesNoneForNoQuota) {
+    struct Case {
+        const char* text;
+        std::optional<unsigned> cores;
+    };
+    const Case cases[] = {
+        {"400000 100000", 4u},                                      // CPUQuota=400%
+        {"150000 100000", 2u},                                      // a core and a half: both serve
+        {"50000 100000", 1u},        {"max 100000", std::nullopt},  // cgroup v2: no quota
+        {"-1 100000", std::nullopt},                                // cgroup v1: no quota
+        {"", std::nullopt},          {"400000", std::nullopt},
+        {"400000 0", std::nullopt},  {"4e5 100000", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(net::server::QuotaCores(c.text), c.cores) << c.text;
+    EXPECT_GE(net::server::UsableCores(), 1u);
 }

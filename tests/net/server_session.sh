@@ -11,7 +11,12 @@
 #   ns_stop                           kills every process these functions and ns_track started,
 #                                     removes NS_WORK (kept with BRIM_KEEP_RUNS set)
 #   ns_track PID                      has ns_stop end PID too
+#
+# BRIM_SERVER_THREADS, when set, is the --threads of every server these tests start (the server's
+# own default otherwise: one a core); NS_THREADS holds that option for a script's own servers.
 NS_PIDS=()
+NS_THREADS=()
+[[ -n "${BRIM_SERVER_THREADS:-}" ]] && NS_THREADS=(--threads "$BRIM_SERVER_THREADS")
 
 ns_track() { NS_PIDS+=("$1"); }
 
@@ -30,7 +35,7 @@ ns_start_server() {
     shift
     NS_WORK=$(mktemp -d "${TMPDIR:-/tmp}/brim-net.$$.XXXXXX")
     trap ns_stop EXIT
-    "$server" --listen 127.0.0.1:0 --rooms-dir "$NS_WORK/rooms" "$@" \
+    "$server" --listen 127.0.0.1:0 --rooms-dir "$NS_WORK/rooms" "${NS_THREADS[@]}" "$@" \
         </dev/null >/dev/null 2>"$NS_WORK/server.log" &
     NS_SERVER_PID=$!
     ns_track "$NS_SERVER_PID"
