@@ -3,6 +3,7 @@
 #include "net/server/history.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,7 +14,17 @@ namespace {
 using net::server::HistoryFile;
 
 TEST(HistoryFile, ReadsBackEveryLineWholeWhileItGrows) {
-    const std::filesystem::path folder = testing::TempDir();
+    // A folder of its own: other tests make and remove files in the shared one meanwhile.
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) /
+                                         ("history-file-test." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    struct Remove {
+        std::filesystem::path folder;
+        ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } remove{folder};
     const auto file = HistoryFile::Make(folder);
     ASSERT_NE(file, nullptr);
     // The file has no name in the folder: nothing is left behind.
