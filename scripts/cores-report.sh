@@ -6,7 +6,8 @@
 #   scripts/cores-report.sh [BUILD] [ROOMS-A-CORE...]      (default: build, 50 100 200)
 #
 # BRIM_SERVER_CPUS lists the CPUs the server takes its cores from, in order (default 0-3); the
-# rooms and clients get every other CPU of the machine.
+# rooms and clients get every other CPU of the machine. BRIM_SERVER_THREADS starts the server with
+# that many io threads on every row (its default: one for each core it is given).
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build}"
@@ -37,7 +38,9 @@ for cores in 1 2 4; do
     rows=()
     for n in "${perCore[@]}"; do rows+=(--people $((n * cores))); done
     echo "== the server on $cores core(s): CPU ${taken[*]}"
+    threads=()
+    [[ -n "${BRIM_SERVER_THREADS:-}" ]] && threads=(--threads "$BRIM_SERVER_THREADS")
     "$bench" "$server" --seconds 5 "${rows[@]}" --server-cpus "$(IFS=,; echo "${taken[*]}")" \
-        --room-cpus "$(IFS=,; echo "${rest[*]}")" || status=1
+        --room-cpus "$(IFS=,; echo "${rest[*]}")" "${threads[@]}" || status=1
 done
 exit $status

@@ -3,7 +3,7 @@
 // how many 4-player bot rooms one machine keeps at their tick rate.
 //
 //   net_bench SERVER [--seconds S] [--rooms N]... [--people N]...
-//                    [--server-cpus LIST] [--room-cpus LIST]
+//                    [--server-cpus LIST] [--room-cpus LIST] [--threads N]
 //
 // Starts SERVER on a free loopback port with its rooms in a scratch folder. Each room is owned by
 // a client of this program that answers the delay prompt (10) and the menu (4 players); in the
@@ -14,7 +14,8 @@
 // pressing keys but the first room's owner; the server's cost a client is what it measures.
 // --server-cpus pins the server (and so its io threads: one a core by default) to LIST ("0-3",
 // "0,2"); --room-cpus moves the rooms' processes, and this program's clients, to LIST, so that
-// the server's cores serve connections only.
+// the server's cores serve connections only. --threads N starts the server with N io threads
+// rather than its default.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -187,7 +188,7 @@ struct Owner {
         try {
             ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
             ws.next_layer().set_option(tcp::no_delay(true));
-            ws.handshake("127.0.0.1:" + std::to_string(port), "/");
+            ws.handshake("127.0.0.1:" + std::to_string(port), "/" + room);
             ws.text(true);
             Send("hello 1 " + std::string(net::BuildId()) + " " + room + " " + name + " " +
                  (!bots     ? "seat:1 -"
@@ -319,7 +320,7 @@ struct Owner {
             auto other = std::make_unique<websocket::stream<tcp::socket>>(ioc);
             other->next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
             other->next_layer().set_option(tcp::no_delay(true));
-            other->handshake("127.0.0.1:" + std::to_string(port), "/");
+            other->handshake("127.0.0.1:" + std::to_string(port), "/" + room);
             other->text(true);
             const std::string hello = "hello 1 " + std::string(net::BuildId()) + " " + room + " p" +
                                       std::to_string(cycle) + " seat:" + std::to_string(cycle) +
@@ -352,7 +353,9 @@ struct Server {
     pid_t pid = -1;
     cpu_set_t serverCpus{}, roomCpus{};
     bool pinned = false;
+    std::string threads;  // --threads for the server; empty: its default
     std::uint16_t port = 0;
+    std::string log;  // its first lines, up to where it listens
     std::filesystem::path dir;
 };
 
@@ -367,10 +370,27 @@ bool StartServer(const std::string& path, Server& server) {
         dup2(pipeFds[1], 2);
         close(pipeFds[0]);
         const std::string rooms = (server.dir / "rooms").string();
-        execl(path.c_str(), path.c_str(), "--listen", "127.0.0.1:0", "--rooms-dir", rooms.c_str(),
-              "--empty-timeout", "1", "--max-connections-per-address", "0",
-              "--max-rooms-per-address", "0", "--rooms-per-minute", "0",
-              "--max-bot-rooms-per-address", "0", static_cast<char*>(nullptr));
+        std::vector<const char*> args = {path.c_str(),
+                                         "--listen",
+                                         "127.0.0.1:0",
+                                         "--rooms-dir",
+                                         rooms.c_str(),
+                                         "--empty-timeout",
+                                         "1",
+                                         "--max-connections-per-address",
+                                         "0",
+                                         "--max-rooms-per-address",
+                                         "0",
+                                         "--rooms-per-minute",
+                                         "0",
+                                         "--max-bot-rooms-per-address",
+                                         "0"};
+        if (!server.threads.empty()) {
+            args.push_back("--threads");
+            args.push_back(server.threads.c_str());
+        }
+        args.push_back(nullptr);
+        execv(path.c_str(), const_cast<char* const*>(args.data()));
         _exit(127);
     }
     close(pipeFds[1]);
@@ -381,9 +401,10 @@ bool StartServer(const std::string& path, Server& server) {
         if (n <= 0) return false;
         text.append(buffer, static_cast<std::size_t>(n));
         const std::size_t at = text.find("listening on 127.0.0.1:");
-        if (at != std::string::npos && text.find(',', at) != std::string::npos)
+        if (at != std::string::npos && text.find('\n', at) != std::string::npos)
             server.port = static_cast<std::uint16_t>(std::stoi(text.substr(at + 23)));
     }
+    server.log = text;
     // The server's log goes on being read, so that it never blocks on it.
     std::thread([fd = pipeFds[0]] {
         char sink[512];
@@ -590,6 +611,7 @@ int main(int argc, char** argv) {
         if (arg == "--seconds") seconds = std::stod(argv[i + 1]);
         if (arg == "--rooms") rooms.push_back(std::stoi(argv[i + 1]));
         if (arg == "--people") people.push_back(std::stoi(argv[i + 1]));
+        if (arg == "--threads") server.threads = argv[i + 1];
         if (arg == "--server-cpus" || arg == "--room-cpus") {
             if (!ParseCpus(argv[i + 1],
                            arg == "--server-cpus" ? server.serverCpus : server.roomCpus)) {
@@ -615,6 +637,12 @@ int main(int argc, char** argv) {
     if (server.pinned)
         std::printf(", the server on %d of them, its rooms and clients on %d",
                     CPU_COUNT(&server.serverCpus), CPU_COUNT(&server.roomCpus));
+    // The server says how many io threads it runs at the end of the line where it listens.
+    const std::size_t listening = server.log.find("listening on ");
+    const std::size_t end = server.log.find('\n', listening);
+    const std::size_t comma = server.log.rfind(", ", end);
+    if (listening != std::string::npos && end != std::string::npos && comma > listening)
+        std::printf(", %s", server.log.substr(comma + 2, end - comma - 2).c_str());
     std::printf("\n");
     // A row that measured nothing ends the run: the rows after it compare with the single room.
     bool measured = RunRooms(server, 1, seconds, false) && RunRooms(server, 1, seconds);
