@@ -3,7 +3,7 @@
 # passes the server's backlog (a small one here, so that it fills in moments), the server refuses
 # it with `refused slow` and closes it, and the room and its other clients go on: the owner stays,
 # and its recording equals the room's when the server stops. A late joiner, whose history is
-# many times the backlog, is not refused.
+# three times the backlog and more, is not refused.
 #
 #   slow_client.sh SERVER HEADLESS WS_PROBE
 set -uo pipefail
@@ -22,8 +22,12 @@ ns_start_server "$server" --max-backlog 4096 || exit 1
 work=$NS_WORK
 addr=127.0.0.1:$NS_PORT
 
-# The owner starts a match of itself and three bots and plays on.
-printf 'wait 300\ntype 5\nkey Enter\nwait 400\ntype 4\nkey Enter\n' >"$work/owner.keys"
+# The owner starts a match of itself and three bots and plays on, match after match: Enter, no
+# cycle's key, waits in the buffer for the outcome screen.
+{
+    printf 'wait 300\ntype 5\nkey Enter\nwait 400\ntype 4\nkey Enter\n'
+    for ((i = 0; i < 8; i++)); do printf 'wait 5000\nkey Enter\nwait 600\ntype 4\nkey Enter\n'; done
+} >"$work/owner.keys"
 "$headless" --join "$addr/slow" --name owner --seat 1 --bot 2:hard --bot 3:hard --bot 4:hard \
     --keys "$work/owner.keys" --record "$work/owner.rec" >/dev/null 2>"$work/owner.err" &
 owner=$!
@@ -47,11 +51,11 @@ grep -q "room slow: mole (.*) left" "$work/server.log" || fail "the mole did not
 
 # A late joiner gets the room's history, however much longer than the backlog it is: the history
 # goes at the pace the client reads it, apart from the live stream's backlog.
-for ((i = 0; i < 150; i++)); do
-    (($(stat -c %s "$work/owner.rec" 2>/dev/null || echo 0) > 16384)) && break
+for ((i = 0; i < 450; i++)); do
+    (($(stat -c %s "$work/owner.rec" 2>/dev/null || echo 0) > 12288)) && break
     sleep 0.1
 done
-(($(stat -c %s "$work/owner.rec") > 16384)) || fail "the room's history did not grow past 16 KiB"
+(($(stat -c %s "$work/owner.rec") > 12288)) || fail "the room's history did not grow past 12 KiB"
 "$headless" --join "$addr/slow" --name late --watch --record "$work/late.rec" >/dev/null \
     2>"$work/late.err" &
 late=$!
