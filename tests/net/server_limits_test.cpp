@@ -1,5 +1,6 @@
 // The server's limits that read outside text or touch the rooms folder: the client's address
-// behind a trusted proxy, the origins a browser may connect from, and the rooms folder's pruning.
+// behind a trusted proxy, the origins a browser may connect from, and the rooms folder's pruning;
+// and those that read the machine: the cores a CPU quota leaves, a thread too busy for a new room.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 
 #include "net/server/cores.h"
 #include "net/server/limits.h"
+#include "net/server/load.h"
 #include "net/server/recordings.h"
+#include "net/server/state.h"
 
 namespace fs = std::filesystem;
 using net::server::ServerOptions;
@@ -112,4 +115,32 @@ TEST(QuotaCores, RoundsTheQuotaUpAndTakesNoneForNoQuota) {
     for (const Case& c : cases)
         EXPECT_EQ(net::server::QuotaCores(c.text), c.cores) << c.text;
     EXPECT_GE(net::server::UsableCores(), 1u);
+}
+
+// A new room is refused (full) while its thread is busier or later than the operator allows, and
+// only then; each thread is judged by its own measure.
+TEST(Overloaded, ANewRoomWaitsWhileItsThreadIsBusyOrLate) {
+    struct Case {
+        int busyPercent;
+        int lagMicros;
+        const char* refusal;  // what the sentence says, or nullptr for none
+    };
+    const Case cases[] = {
+        {0, 0, nullptr},
+        {70, 20'000, nullptr},  // at the limits: taken
+        {71, 0, "71 % of its thread's time"},
+        {10, 20'001, "its streams run 20 ms late"},
+        {95, 90'000, "95 % of its thread's time"},  // the busy share says first
+    };
+    net::server::ServerState state(2);
+    for (const Case& c : cases) {
+        state.io[1]->busyPercent = c.busyPercent;
+        state.io[1]->lagMicros = c.lagMicros;
+        const std::string why = net::server::Overloaded(state, 1);
+        if (c.refusal == nullptr)
+            EXPECT_EQ(why, "") << c.busyPercent << " " << c.lagMicros;
+        else
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        EXPECT_EQ(net::server::Overloaded(state, 0), "");  // the other thread is idle
+    }
 }
