@@ -117,6 +117,16 @@ async function Loads(browser, base) {
   console.log(`    ${files.join(", ")}`);
 }
 
+// Slows the page's CPU by `slowdown` and gives what reads its main thread's busy time so far, in
+// seconds.
+async function SlowedDown(context, page, slowdown) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: slowdown });
+  await cdp.send("Performance.enable");
+  return async () => (await cdp.send("Performance.getMetrics")).metrics
+    .find((m) => m.name === "TaskDuration").value;
+}
+
 // --- A match: its tick rate and the main thread's busy share.
 async function Match(browser, base, seating, slowdown) {
   const name = `${seating.name}, ${slowdown}x slowdown`;
@@ -126,11 +136,7 @@ async function Match(browser, base, seating, slowdown) {
     const query = seating.bots.map((n) => `bot=${n}:hard`).join("&");
     await page.goto(`${base}/?clock=12:00:00${query ? "&" + query : ""}`);
     await Settle(page, 0);
-    const cdp = await context.newCDPSession(page);
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate: slowdown });
-    await cdp.send("Performance.enable");
-    const taskSeconds = async () => (await cdp.send("Performance.getMetrics")).metrics
-      .find((m) => m.name === "TaskDuration").value;
+    const taskSeconds = await SlowedDown(context, page, slowdown);
     await page.keyboard.type("10");
     await page.keyboard.press("Enter");
     await Settle(page, 3);
@@ -221,11 +227,7 @@ async function RoomMatch(browser, port, roundTripMs, ahead, slowdown) {
     await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
       null, { timeout: 20000 });
     await page.waitForTimeout(300);
-    const cdp = await context.newCDPSession(page);
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate: slowdown });
-    await cdp.send("Performance.enable");
-    const taskSeconds = async () => (await cdp.send("Performance.getMetrics")).metrics
-      .find((m) => m.name === "TaskDuration").value;
+    const taskSeconds = await SlowedDown(context, page, slowdown);
     await page.keyboard.type("10");
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => brimvolt.keys.length >= 3, null, { timeout: 10000 });

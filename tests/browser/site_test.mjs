@@ -724,6 +724,28 @@ async function OpenRooms(browser) {
   }
 }
 
+// A page that owns its room plays its session to the end: it leaves the outcome, answers the
+// menu's 5 and leaves the farewell, repeating (a bounded number of times) until the room's
+// program ends, since how long the outcome lasts depends on who crashed first. Each key only
+// while the program runs: once it has ended, Enter or Space would press the end's "Play again",
+// and the page would join (and make) the room afresh.
+async function OwnerEndsSession(page) {
+  const running = () => page.evaluate(() => brimvolt.exitCode === null);
+  const pressWhileRunning = async (...keys) => {
+    for (const key of keys) if (await running()) await page.keyboard.press(key);
+  };
+  for (let i = 0; i < 8 && (await running()); i++) {
+    // Backspace leaves the outcome, or clears the menu's answer; Space leaves the farewell.
+    await page.waitForTimeout(1000);
+    await pressWhileRunning("Backspace");
+    await page.waitForTimeout(500);
+    await pressWhileRunning("Backspace", "Digit5", "Enter");
+    await page.waitForTimeout(700);
+    await pressWhileRunning("Space");
+  }
+  await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+}
+
 async function OnlineRoom(browser) {
   const roomsDir = fs.mkdtempSync(path.join(work, "rooms-"));
   const server = await StartRoomServer(roomsDir);
@@ -804,15 +826,6 @@ async function OnlineRoom(browser) {
     seated.child.stdin.end();
     await page.waitForTimeout(900);
     await page.keyboard.press("KeyS");
-    // The outcome, the menu's 5 and the farewell, all from the page, which owns the room. How
-    // long the outcome lasts depends on who crashed first, so these repeat (a bounded number of
-    // times) until the room's program ends.
-    // Each key only while the program runs: once it has ended, Enter or Space would press the
-    // end's "Play again", and the page would join (and make) the room afresh.
-    const running = () => page.evaluate(() => brimvolt.exitCode === null);
-    const pressWhileRunning = async (...keys) => {
-      for (const key of keys) if (await running()) await page.keyboard.press(key);
-    };
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
     // How smoothly the page played the match by the room's jitter buffer: a note, not a check.
     const stalls = await page.evaluate(() => {
@@ -826,16 +839,8 @@ async function OnlineRoom(browser) {
     });
     console.log(`note: the page's pictures in the room's match: ${JSON.stringify(stalls)} ` +
       "(ms between pictures: median, 99th percentile, longest)");
-    for (let i = 0; i < 8 && (await running()); i++) {
-      // Backspace leaves the outcome, or clears the menu's answer; Space leaves the farewell.
-      await page.waitForTimeout(1000);
-      await pressWhileRunning("Backspace");
-      await page.waitForTimeout(500);
-      await pressWhileRunning("Backspace", "Digit5", "Enter");
-      await page.waitForTimeout(700);
-      await pressWhileRunning("Space");
-    }
-    await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+    // The outcome, the menu's 5 and the farewell, all from the page, which owns the room.
+    await OwnerEndsSession(page);
     const pageEnd = await page.evaluate(() => ({ code: brimvolt.exitCode,
       keys: brimvolt.keys.length, seats: [...new Set(brimvolt.keys.map((k) => k.call))].length }));
     const windowCode = await Exited(seated.child, 25000);
@@ -913,10 +918,6 @@ async function AheadWithBot(browser) {
       "&name=ahead");
     await page.waitForFunction(() => window.brimvolt && brimvolt.frames > 0 && brimvolt.textMode,
       null, { timeout: 10000 });
-    const running = () => page.evaluate(() => brimvolt.exitCode === null);
-    const pressWhileRunning = async (...keys) => {
-      for (const key of keys) if (await running()) await page.keyboard.press(key);
-    };
     await page.keyboard.type("10");
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => brimvolt.keys.length >= 3, null, { timeout: 10000 });
@@ -930,15 +931,7 @@ async function AheadWithBot(browser) {
       .then(() => true, () => false);
     const line = await page.evaluate(() => document.getElementById("lobby-ahead").textContent);
     await page.waitForFunction(() => brimvolt.speaker.length > 0, null, { timeout: 30000 });
-    for (let i = 0; i < 8 && (await running()); i++) {
-      await page.waitForTimeout(1000);
-      await pressWhileRunning("Backspace");
-      await page.waitForTimeout(500);
-      await pressWhileRunning("Backspace", "Digit5", "Enter");
-      await page.waitForTimeout(700);
-      await pressWhileRunning("Space");
-    }
-    await page.waitForFunction(() => brimvolt.exitCode !== null, null, { timeout: 10000 });
+    await OwnerEndsSession(page);
     // The figures of the program that ran the match: a page that went past news too late to go
     // back for, at the match's end, started afresh (uncounted) and caught up.
     const end = await page.evaluate(() => ({ code: brimvolt.exitCode, restarts: brimvolt.restarts,
